@@ -1,0 +1,61 @@
+#include "engine/core/component.h"
+
+#include <stdexcept>
+#include <typeinfo>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/type_registry.h"
+
+namespace engine {
+
+Component::Component(const Component& other) : Identity(other), enabled_(other.enabled_) {}
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+
+Engine& Component::engine() const {
+    if (!object_ || !object_->engine()) throw std::logic_error("component is not in a live scene");
+    return *object_->engine();
+}
+
+bool Component::live() const { return object_ && object_->engine() && alive(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (live() && object_->activeInHierarchy() && woken_) object_->engine()->OnComponentEnabled(*this, enabled);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && alive() && object_ && object_->activeInHierarchy();
+}
+
+std::string_view Component::TypeName() const {
+    if (const ComponentType* t = TypeRegistry::Get().TypeOf(*this)) return t->name;
+    return typeid(*this).name();
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!live()) {
+        spdlog::error("cannot start a routine on {}: it is not in a live scene", TypeName());
+        return {};
+    }
+    return engine().StartRoutine(*this, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle& handle) {
+    if (auto rec = handle.record().lock()) {
+        if (!rec->finished && live()) engine().StopRoutine(*rec);
+    }
+    handle.Reset();
+}
+
+void Component::StopAllRoutines() {
+    if (live()) engine().StopRoutinesOf(*this);
+}
+
+}  // namespace engine

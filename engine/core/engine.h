@@ -1,0 +1,158 @@
+#pragma once
+// The engine: owns the loaded scene, the surviving objects, physics, tweens, input and time,
+// and runs the frame (see RunFrame in engine.cpp for the whole order on one screen).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_time.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/core/services.h"
+#include "engine/core/tags_layers.h"
+
+namespace engine {
+
+class PhysicsWorld;
+class Tweens;
+class TouchInput;
+class KeyValueStore;
+class ContentLibrary;
+class RemapTable;
+
+struct EngineOptions {
+    uint64_t seed = 1;
+    float fixedFrameStep = 1.0f / 60.0f;  // headless frame step
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine whose frame is running (or the last one made), for code without a component.
+    static Engine* Current();
+
+    // Runs one frame; realDelta <= 0 uses the fixed headless step.
+    void RunFrame(float realDelta = 0.0f);
+    const GameTime& time() const { return time_; }
+    Random& random() { return random_; }
+    TagsAndLayers& layers() { return layers_; }
+    Services& services() { return services_; }
+    PhysicsWorld& physics() { return *physics_; }
+    Tweens& tweens() { return *tweens_; }
+    TouchInput& input() { return *input_; }
+
+    // The persistent store (set by the program or a test); throws if none was set.
+    KeyValueStore& store() const;
+    void SetStore(KeyValueStore* store) { store_ = store; }
+    // The content folder's templates and scenes; throws if none was set.
+    ContentLibrary& content() const;
+    void SetContent(ContentLibrary* content) { content_ = content; }
+
+    // Scenes. LoadScene replaces the scene at the next frame; LoadSceneAsync reports progress.
+    Scene& scene() { return *scene_; }
+    void LoadScene(const std::string& name);
+    std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(const std::string& name);
+    // Keeps the object's root (with everything under it) across scene loads.
+    void SurviveSceneLoads(Object& object);
+    bool IsSurvivor(const Object& object) const;
+    const Scene& survivors() const { return survivors_; }
+
+    // Objects. New objects are active roots of the current scene unless given a parent.
+    Object& CreateObject(std::string name, Object* parent = nullptr);
+    // Deep-copies a template (or any object); references inside the copy are remapped to it.
+    Object& Instantiate(const Object& original, Object* parent = nullptr);
+    Object& Instantiate(const Object& original, const glm::vec3& position, const glm::quat& rotation,
+                        Object* parent = nullptr);
+    // Requests destruction: no further calls, handles read empty at once; freed at end of frame.
+    void Destroy(Object& object);
+    void Destroy(Component& component);
+    // First live object with the tag, or nullptr.
+    Object* FindWithTag(std::string_view tag) const;
+    // Every live component of T in creation order.
+    template <class T>
+    std::vector<T*> FindAll() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (auto* t = dynamic_cast<T*>(c); t && c->alive()) out.push_back(t);
+        return out;
+    }
+
+    // Runs one engine call on a component; a failure is logged with type and path.
+    template <class F>
+    bool SafeCall(const Component& c, const char* call, F&& f) {
+        try {
+            f();
+            return true;
+        } catch (const std::exception& e) {
+            LogFailure(c, call, e.what());
+        } catch (...) {
+            LogFailure(c, call, "unknown failure");
+        }
+        return false;
+    }
+    void LogFailure(const Component& c, const char* call, const char* what);
+    // Failures logged so far (tests read it).
+    uint64_t failureCount() const { return failures_; }
+
+    // Component lifecycle hooks used by objects and components.
+    void OnComponentAttached(Component& c);
+    void OnActivated(Object& root);    // object (and its subtree) became active in the hierarchy
+    void OnDeactivated(Object& root);  // object (and its subtree) became inactive
+    void OnComponentEnabled(Component& c, bool enabled);
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutinesOf(const Component& owner);
+    void StopRoutine(RoutineRecord& record);
+
+private:
+    friend class Object;
+    void ChangeScene();
+    void Resume(RoutineRecord& record);
+    void WakePending();
+    void RunRoutines();
+    void FlushDestroyed();
+    void MakeLive(Object& o, Scene& s);
+    void Wake(Object& o);
+    void EnableComponent(Component& c);
+    void DisableComponent(Component& c);
+    void DestroyNow(Object& o);
+    void KillComponent(Component& c);
+    void ReplaceScene(const std::string& name);
+
+    EngineOptions options_;
+    GameTime time_;
+    Random random_;
+    TagsAndLayers layers_;
+    Services services_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<Tweens> tweens_;
+    std::unique_ptr<TouchInput> input_;
+    KeyValueStore* store_ = nullptr;
+    ContentLibrary* content_ = nullptr;
+
+    std::unique_ptr<Scene> scene_;
+    Scene survivors_{"(survivors)"};
+    std::string pendingScene_;
+    std::shared_ptr<AsyncSceneLoad> asyncLoad_;
+
+    std::vector<Component*> components_;  // live components in creation order
+    uint64_t nextCreation_ = 1;
+    std::vector<Ref<Component>> pendingFirstFrame_;
+    std::vector<std::shared_ptr<RoutineRecord>> routines_;
+    std::vector<std::unique_ptr<Object>> destroyedObjects_;
+    std::vector<std::unique_ptr<Component>> destroyedComponents_;
+    bool componentsDirty_ = false;
+    float physicsAccumulator_ = 0.0f;
+    uint64_t failures_ = 0;
+};
+
+// Shorthands that find the engine through the object.
+void Destroy(Object& object);
+void Destroy(Component& component);
+
+}  // namespace engine
