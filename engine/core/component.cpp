@@ -1,7 +1,11 @@
 #include "engine/core/component.h"
 
 #include <stdexcept>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include <spdlog/spdlog.h>
 
@@ -36,7 +40,16 @@ bool Component::isActiveAndEnabled() const {
 
 std::string_view Component::TypeName() const {
     if (const ComponentType* t = TypeRegistry::Get().TypeOf(*this)) return t->name;
-    return typeid(*this).name();
+    // Unregistered types (tests, helpers) get their readable C++ name, made once.
+    static std::unordered_map<std::type_index, std::string> names;
+    auto [it, added] = names.try_emplace(typeid(*this));
+    if (added) {
+        int status = 0;
+        char* readable = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+        it->second = status == 0 && readable ? readable : typeid(*this).name();
+        std::free(readable);
+    }
+    return it->second;
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
