@@ -111,7 +111,7 @@ int RunGame(const Options& o) {
     long frames = o.frames.value_or(0);
     if (o.seconds) frames = static_cast<long>(std::ceil(*o.seconds * 60.0 - 1e-9));
     if (!o.frames && !o.seconds) frames = -1;  // until stopped
-    for (long f = 0; frames < 0 || f < frames; ++f) engine.RunFrame();
+    for (long f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.RunFrame();
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;

@@ -231,6 +231,13 @@ void Engine::MakeLive(Object& o, Scene& s) {
     for (auto& child : o.children_) MakeLive(*child, s);
 }
 
+void Engine::SendApplicationPause(bool paused) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->alive() && c->woken_) SafeCall(*c, "application pause", [c, paused] { c->ApplicationPause(paused); });
+    }
+}
+
 Object* Engine::FindWithTag(std::string_view tag) const {
     for (Component* c : components_)
         if (c->alive() && c->object_->alive() && c->object_->activeInHierarchy() && c->object_->tag == tag)

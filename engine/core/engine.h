@@ -72,6 +72,11 @@ public:
     // Requests destruction: no further calls, handles read empty at once; freed at end of frame.
     void Destroy(Object& object);
     void Destroy(Component& component);
+    // Asks the program to end after this frame (the window closes, a headless run stops).
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Tells every live component that the application paused (true) or resumed (false).
+    void SendApplicationPause(bool paused);
     // First live object with the tag, or nullptr.
     Object* FindWithTag(std::string_view tag) const;
     // Every live component of T in creation order.
@@ -149,6 +154,7 @@ private:
     bool componentsDirty_ = false;
     float physicsAccumulator_ = 0.0f;
     uint64_t failures_ = 0;
+    bool quitRequested_ = false;
 };
 
 // Shorthands that find the engine through the object.

@@ -1,0 +1,287 @@
+#include "engine/media/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/content/assets.h"
+
+namespace engine {
+namespace {
+
+constexpr float kRate = static_cast<float>(kSynthSampleRate);
+constexpr float kTwoPi = glm::two_pi<float>();
+
+class Noise {
+  public:
+    explicit Noise(uint32_t seed) : state_(seed * 2654435761u + 0x9e3779b9u) {
+        if (state_ == 0) state_ = 1;
+    }
+    // White noise in [-1, 1].
+    float Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_) / 2147483648.0f - 1.0f;
+    }
+    float Unit() { return (Next() + 1.0f) * 0.5f; }
+
+  private:
+    uint32_t state_;
+};
+
+// One-pole low-pass.
+struct LowPass {
+    float y = 0.0f;
+    float Step(float x, float cutoffHz) {
+        const float a = 1.0f - std::exp(-kTwoPi * std::clamp(cutoffHz, 10.0f, kRate * 0.45f) / kRate);
+        y += a * (x - y);
+        return y;
+    }
+};
+
+// State-variable band-pass.
+struct BandPass {
+    float low = 0.0f, band = 0.0f;
+    float Step(float x, float centreHz, float damping) {
+        const float f = 2.0f * std::sin(glm::pi<float>() * std::clamp(centreHz, 20.0f, kRate * 0.2f) / kRate);
+        low += f * band;
+        const float high = x - low - damping * band;
+        band += f * high;
+        return band;
+    }
+};
+
+size_t SampleCount(float duration) {
+    const float d = std::isfinite(duration) ? std::clamp(duration, 0.01f, 10.0f) : 0.01f;
+    return static_cast<size_t>(d * kRate);
+}
+
+AudioClip Finish(std::string name, std::vector<float> samples) {
+    float peak = 0.0f;
+    for (float s : samples) peak = std::max(peak, std::abs(s));
+    if (peak > 1e-6f)
+        for (float& s : samples) s *= 0.9f / peak;
+    // A few milliseconds of fade at the end, so no clip stops with a click.
+    const size_t tail = std::min<size_t>(samples.size(), static_cast<size_t>(0.004f * kRate));
+    for (size_t i = 0; i < tail; ++i)
+        samples[samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(tail);
+    AudioClip clip;
+    clip.name = std::move(name);
+    clip.sampleRate = kSynthSampleRate;
+    clip.samples = std::move(samples);
+    return clip;
+}
+
+float Attack(float t, float attack) {
+    return attack > 0.0f ? std::min(1.0f, t / attack) : 1.0f;
+}
+
+}  // namespace
+
+AudioClip SynthNoiseBurst(float duration, float brightness, uint32_t seed) {
+    Noise noise(seed);
+    LowPass lp;
+    const size_t n = SampleCount(duration);
+    const float cutoff = 300.0f + 8000.0f * std::clamp(brightness, 0.0f, 1.0f);
+    const float len = static_cast<float>(n) / kRate;
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        out[i] = lp.Step(noise.Next(), cutoff) * Attack(t, 0.003f) * std::exp(-5.0f * t / len);
+    }
+    return Finish("noise burst", std::move(out));
+}
+
+AudioClip SynthWhoosh(float duration, float startHz, float endHz, uint32_t seed) {
+    Noise noise(seed);
+    BandPass bp;
+    const size_t n = SampleCount(duration);
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float u = static_cast<float>(i) / static_cast<float>(n);
+        const float centre = startHz * std::pow(std::max(endHz, 1.0f) / std::max(startHz, 1.0f), u);
+        const float swell = std::sin(glm::pi<float>() * std::pow(u, 0.6f));
+        out[i] = bp.Step(noise.Next(), centre, 0.6f) * swell * swell;
+    }
+    return Finish("whoosh", std::move(out));
+}
+
+AudioClip SynthBlast(float duration, float thumpHz, uint32_t seed) {
+    Noise noise(seed);
+    LowPass rumble, crackle;
+    const size_t n = SampleCount(duration);
+    const float len = static_cast<float>(n) / kRate;
+    std::vector<float> out(n);
+    float phase = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        const float pitch = thumpHz * (0.4f + 0.6f * std::exp(-8.0f * t));
+        phase += kTwoPi * pitch / kRate;
+        const float thump = std::sin(phase) * std::exp(-6.0f * t);
+        const float roar = rumble.Step(noise.Next(), 200.0f + 1800.0f * std::exp(-4.0f * t)) *
+                           std::exp(-3.0f * t / len * 2.0f);
+        const float crack =
+            noise.Unit() > 0.997f ? crackle.Step(noise.Next(), 3000.0f) * std::exp(-2.0f * t) : 0.0f;
+        out[i] = (0.9f * thump + 1.6f * roar + crack) * Attack(t, 0.002f);
+    }
+    return Finish("blast", std::move(out));
+}
+
+AudioClip SynthChime(float frequency, float duration, int partials) {
+    static const float kRatios[] = {1.0f, 2.0f, 2.76f, 4.07f, 5.4f, 6.8f};
+    const int count = std::clamp(partials, 1, 6);
+    const size_t n = SampleCount(duration);
+    const float len = static_cast<float>(n) / kRate;
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        float s = 0.0f;
+        for (int p = 0; p < count; ++p)
+            s += std::sin(kTwoPi * frequency * kRatios[p] * t) * std::exp(-(3.0f + 2.0f * p) * t / len) /
+                 (1.0f + p);
+        out[i] = s * Attack(t, 0.002f);
+    }
+    return Finish("chime", std::move(out));
+}
+
+AudioClip SynthArpeggio(float frequency, int notes, float ratio, float step, float ringTime) {
+    notes = std::clamp(notes, 1, 8);
+    const float total = step * static_cast<float>(notes - 1) + ringTime;
+    std::vector<float> out(SampleCount(total), 0.0f);
+    float f = frequency;
+    for (int k = 0; k < notes; ++k, f *= ratio) {
+        const AudioClip note = SynthChime(f, ringTime, 3);
+        const auto offset = static_cast<size_t>(step * static_cast<float>(k) * kRate);
+        for (size_t i = 0; i < note.samples.size() && offset + i < out.size(); ++i)
+            out[offset + i] += note.samples[i];
+    }
+    return Finish("arpeggio", std::move(out));
+}
+
+AudioClip SynthClick(float frequency, float duration) {
+    Noise noise(7);
+    const size_t n = SampleCount(duration);
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        out[i] = (std::sin(kTwoPi * frequency * t) + 0.3f * noise.Next()) * std::exp(-60.0f * t);
+    }
+    return Finish("click", std::move(out));
+}
+
+AudioClip SynthCrumble(float duration, int grains, float brightness, uint32_t seed) {
+    Noise noise(seed);
+    const size_t n = SampleCount(duration);
+    std::vector<float> out(n, 0.0f);
+    grains = std::clamp(grains, 1, 400);
+    const float cutoff = 400.0f + 5000.0f * std::clamp(brightness, 0.0f, 1.0f);
+    for (int g = 0; g < grains; ++g) {
+        // Grains crowd the start and thin out: the collapse, then falling debris.
+        const float at = std::pow(noise.Unit(), 2.0f) * 0.85f;
+        const auto start = static_cast<size_t>(at * static_cast<float>(n));
+        const float grainLen = 0.01f + 0.05f * noise.Unit();
+        const float gain = (1.0f - at) * (0.4f + 0.6f * noise.Unit());
+        LowPass lp;
+        const auto len = static_cast<size_t>(grainLen * kRate);
+        for (size_t i = 0; i < len && start + i < n; ++i) {
+            const float t = static_cast<float>(i) / kRate;
+            out[start + i] += lp.Step(noise.Next(), cutoff) * gain * std::exp(-t / (grainLen * 0.3f));
+        }
+    }
+    return Finish("crumble", std::move(out));
+}
+
+AudioClip SynthSplash(float duration, uint32_t seed) {
+    Noise noise(seed);
+    LowPass lp;
+    const size_t n = SampleCount(duration);
+    const float len = static_cast<float>(n) / kRate;
+    std::vector<float> out(n);
+    float bubblePhase = 0.0f, bubbleHz = 0.0f, bubbleAge = 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        const float x = noise.Next();
+        const float hiss = (x - lp.Step(x, 1500.0f)) * std::exp(-4.0f * t / len);
+        if (noise.Unit() > 0.9993f) {  // a new bubble
+            bubbleHz = 500.0f + 900.0f * noise.Unit();
+            bubbleAge = 0.0f;
+        }
+        bubbleAge += 1.0f / kRate;
+        bubblePhase += kTwoPi * bubbleHz * (1.0f + 3.0f * bubbleAge) / kRate;
+        const float bubble = std::sin(bubblePhase) * std::exp(-bubbleAge * 40.0f);
+        out[i] = (hiss + 0.5f * bubble) * Attack(t, 0.004f);
+    }
+    return Finish("splash", std::move(out));
+}
+
+AudioClip SynthGrunt(float pitchHz, float duration, uint32_t seed) {
+    Noise noise(seed);
+    BandPass formant1, formant2;
+    const size_t n = SampleCount(duration);
+    const float len = static_cast<float>(n) / kRate;
+    std::vector<float> out(n);
+    float phase = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        const float u = t / len;
+        phase += pitchHz * (1.0f - 0.35f * u) / kRate;
+        phase -= std::floor(phase);
+        const float saw = 2.0f * phase - 1.0f + 0.05f * noise.Next();
+        const float voice = formant1.Step(saw, 650.0f, 0.3f) + 0.6f * formant2.Step(saw, 1100.0f, 0.3f);
+        out[i] = voice * Attack(t, 0.02f) * std::sin(glm::pi<float>() * std::min(1.0f, u * 1.2f + 0.1f));
+    }
+    return Finish("grunt", std::move(out));
+}
+
+std::shared_ptr<AudioClip> MakeSynthClip(const std::string& id) {
+    static const std::string kPrefix = "synth:";
+    if (id.rfind(kPrefix, 0) != 0) return nullptr;
+    std::string name = id.substr(kPrefix.size());
+    int variant = 0;
+    if (const size_t colon = name.find(':'); colon != std::string::npos) {
+        const std::string digits = name.substr(colon + 1);
+        if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+            return nullptr;
+        variant = std::stoi(digits);
+        name = name.substr(0, colon);
+    }
+    const auto seed = static_cast<uint32_t>(1 + variant);
+    // Each take is a little higher or lower than the first.
+    static const int kSteps[] = {0, 2, -2, 1, -1, 3, -3};
+    const float pitch = 1.0f + 0.04f * static_cast<float>(kSteps[variant % 7]);
+
+    using Maker = std::function<AudioClip()>;
+    const std::map<std::string, Maker> makers = {
+        {"whoosh", [&] { return SynthWhoosh(0.35f, 500.0f * pitch, 2200.0f * pitch, seed); }},
+        {"swoosh", [&] { return SynthWhoosh(0.55f, 300.0f * pitch, 1400.0f * pitch, seed); }},
+        {"arrow", [&] { return SynthWhoosh(0.18f, 1800.0f * pitch, 3200.0f * pitch, seed); }},
+        {"blast", [&] { return SynthBlast(2.2f, 55.0f * pitch, seed); }},
+        {"grenade", [&] { return SynthBlast(0.9f, 90.0f * pitch, seed); }},
+        {"hit", [&] { return SynthBlast(0.35f, 70.0f * pitch, seed); }},
+        {"arrowhit", [&] { return SynthNoiseBurst(0.08f, 0.35f, seed); }},
+        {"coin", [&] { return SynthArpeggio(1320.0f * pitch, 2, 1.335f, 0.07f, 0.35f); }},
+        {"chime", [&] { return SynthChime(880.0f * pitch, 0.8f, 4); }},
+        {"upgrade", [&] { return SynthArpeggio(523.0f * pitch, 4, 1.26f, 0.09f, 0.5f); }},
+        {"switch", [&] { return SynthClick(1500.0f * pitch, 0.06f); }},
+        {"click", [&] { return SynthClick(2400.0f * pitch, 0.03f); }},
+        {"splash", [&] { return SynthSplash(0.7f, seed); }},
+        {"break", [&] { return SynthCrumble(1.2f, 140, 0.6f, seed); }},
+        {"groundbreak", [&] { return SynthCrumble(1.0f, 90, 0.2f, seed); }},
+        {"death", [&] { return SynthGrunt(150.0f * pitch, 0.45f, seed); }},
+    };
+    auto it = makers.find(name);
+    if (it == makers.end()) return nullptr;
+    auto clip = std::make_shared<AudioClip>(it->second());
+    clip->name = id;
+    return clip;
+}
+
+namespace {
+const AssetProvider<AudioClip> kSynthClips(MakeSynthClip);
+}  // namespace
+
+}  // namespace engine

@@ -1,0 +1,796 @@
+// The Bullet side of the physics world: records, shapes, the per-step sync and the contacts.
+#include "engine/physics/physics_backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <spdlog/spdlog.h>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/physics/capsule_mover.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+
+namespace engine::detail {
+
+btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::quat ToGlm(const btQuaternion& q) {
+    glm::quat r;
+    r.x = q.x();
+    r.y = q.y();
+    r.z = q.z();
+    r.w = q.w();
+    return r;
+}
+btTransform MakeTransform(const glm::vec3& p, const glm::quat& r) {
+    return btTransform(ToBt(r), ToBt(p));
+}
+
+uint32_t LayerBit(const Object& o) {
+    return (o.layer >= 0 && o.layer < 32) ? (1u << o.layer) : 1u;
+}
+
+bool IsUnder(const Object* o, const Object* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+namespace {
+
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(const glm::quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+bool SamePose(const glm::vec3& p0, const glm::quat& r0, const glm::vec3& p1, const glm::quat& r1) {
+    const glm::vec3 d = p0 - p1;
+    return glm::dot(d, d) < 1e-8f && std::abs(glm::dot(r0, r1)) > 1.0f - 1e-6f;
+}
+
+bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
+    return a.kind == b.kind && a.center == b.center && a.size == b.size && a.radius == b.radius &&
+           a.height == b.height && a.axis == b.axis && a.points == b.points && a.version == b.version;
+}
+
+// Bullet damping is the fraction of velocity lost per second; drag is a rate.
+float Damping(float drag) {
+    return std::isfinite(drag) && drag > 0.0f ? 1.0f - std::exp(-drag) : 0.0f;
+}
+
+// The shape at the given scale, or nullptr when it has no volume (scale zero, empty hull).
+btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale) {
+    const glm::vec3 scale = glm::abs(signedScale);
+    constexpr float kMin = 1e-4f;
+    switch (s.kind) {
+        case ShapeDesc::Kind::Box: {
+            const glm::vec3 he = glm::abs(s.size * scale) * 0.5f;
+            const float m = std::min({he.x, he.y, he.z});
+            if (!(m > kMin) || !Finite(he)) return nullptr;
+            auto* box = new btBoxShape(ToBt(he));
+            box->setMargin(std::min(0.04f, 0.2f * m));
+            return box;
+        }
+        case ShapeDesc::Kind::Sphere: {
+            const float r = std::abs(s.radius) * std::max({scale.x, scale.y, scale.z});
+            if (!(r > kMin) || !std::isfinite(r)) return nullptr;
+            return new btSphereShape(r);
+        }
+        case ShapeDesc::Kind::Capsule: {
+            const int a = std::clamp(s.axis, 0, 2);
+            const float r = std::abs(s.radius) * std::max(scale[(a + 1) % 3], scale[(a + 2) % 3]);
+            const float h = std::abs(s.height) * scale[a];
+            if (!(r > kMin) || !std::isfinite(r) || !std::isfinite(h)) return nullptr;
+            const float cylinder = std::max(0.0f, h - 2.0f * r);
+            if (a == 0) return new btCapsuleShapeX(r, cylinder);
+            if (a == 2) return new btCapsuleShapeZ(r, cylinder);
+            return new btCapsuleShape(r, cylinder);
+        }
+        case ShapeDesc::Kind::Hull: {
+            if (!s.points || s.points->empty()) return nullptr;
+            glm::vec3 lo(1e30f), hi(-1e30f);
+            for (const glm::vec3& p : *s.points) {
+                if (!Finite(p)) return nullptr;
+                lo = glm::min(lo, p * signedScale);
+                hi = glm::max(hi, p * signedScale);
+            }
+            if (glm::length(hi - lo) <= kMin) return nullptr;
+            auto* hull = new btConvexHullShape();
+            for (const glm::vec3& p : *s.points) hull->addPoint(ToBt(p * signedScale), false);
+            hull->recalcLocalAabb();
+            if (s.points->size() > 32) hull->optimizeConvexHull();
+            hull->setMargin(0.01f);
+            return hull;
+        }
+    }
+    return nullptr;
+}
+
+// Which pairs the broadphase lets through: exactly those that can give a call or a push.
+struct Side {
+    const BodyRec* body = nullptr;
+    const Collider* moverOwner = nullptr;
+    bool trigger = false;
+    bool mover = false;
+    bool dynamic = false;
+    bool empty = false;
+};
+
+Side Describe(const btCollisionObject* o) {
+    Side s;
+    if (o->getUserIndex() == kBodyObject) {
+        auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+        s.body = b;
+        s.dynamic = !b->kinematic;
+        s.empty = b->solids == 0;
+    } else if (o->getUserIndex() == kColliderObject) {
+        auto* c = static_cast<const ColliderRec*>(o->getUserPointer());
+        s.body = c->body;
+        s.moverOwner = c->mover ? c->collider : (c->moverOwned ? c->moverOwner : nullptr);
+        s.trigger = c->trigger;
+        s.mover = c->mover;
+        s.dynamic = c->body && !c->body->kinematic;
+    } else {
+        s.empty = true;
+    }
+    return s;
+}
+
+bool PairAllowed(const Side& a, const Side& b) {
+    if (a.empty || b.empty) return false;
+    if (a.body && a.body == b.body) return false;
+    if (a.moverOwner && a.moverOwner == b.moverOwner) return false;
+    if (a.trigger || b.trigger) return a.body || a.moverOwner || b.body || b.moverOwner;
+    if (a.mover || b.mover) return false;  // a mover's capsule only meets trigger volumes
+    return a.dynamic || b.dynamic || (a.body && b.body);
+}
+
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        return PairAllowed(Describe(static_cast<btCollisionObject*>(p0->m_clientObject)),
+                           Describe(static_cast<btCollisionObject*>(p1->m_clientObject)));
+    }
+};
+
+// Closest solid a continuous body's shape meets along its motion.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btRigidBody& self, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), self_(self), motion_(to - from) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o == &self_) return false;
+        const Side other = Describe(o);
+        if (other.trigger || other.mover) return false;
+        return PairAllowed(Describe(&self_), other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        const btVector3 n = normalInWorld
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // Moving away from it, or only grazing it: the contact solver handles that.
+        if (motion_.dot(n) >= -kAllowedPenetration) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+    static constexpr float kAllowedPenetration = 0.01f;
+    const btRigidBody& self_;
+    btVector3 motion_;
+};
+
+}  // namespace
+
+// The world with continuous detection that sweeps every shape of a compound body.
+class BulletWorld : public btDiscreteDynamicsWorld {
+  public:
+    BulletWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                Backend& backend)
+        : btDiscreteDynamicsWorld(d, b, s, c), backend_(backend) {}
+
+  protected:
+    void integrateTransforms(btScalar dt) override {
+        btTransform predicted;
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            body->setHitFraction(1.0f);
+            if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+            body->predictIntegratedTransform(dt, predicted);
+            const btScalar motion2 =
+                (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+            if (body->getCcdSquareMotionThreshold() > 0 && motion2 > body->getCcdSquareMotionThreshold()) {
+                const float f = backend_.SweepBody(*body, predicted);
+                if (f < 1.0f) body->predictIntegratedTransform(dt * f, predicted);
+            }
+            body->proceedToTransform(predicted);
+        }
+    }
+
+  private:
+    Backend& backend_;
+};
+
+float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
+    auto* compound = static_cast<btCompoundShape*>(body.getCollisionShape());
+    const btTransform& from = body.getWorldTransform();
+    const float length = (to.getOrigin() - from.getOrigin()).length();
+    float best = 1.0f;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        auto* child = compound->getChildShape(i);
+        if (!child->isConvex()) continue;
+        const btTransform a = from * compound->getChildTransform(i);
+        const btTransform b = to * compound->getChildTransform(i);
+        SweepCallback cb(body, a.getOrigin(), b.getOrigin());
+        world->convexSweepTest(static_cast<btConvexShape*>(child), a, b, cb, 0.0f);
+        if (cb.hasHit()) best = std::min(best, cb.m_closestHitFraction);
+    }
+    if (best >= 1.0f) return 1.0f;
+    // Stop just inside the surface, so the next step finds the contact and stops the body.
+    return std::min(1.0f, best + SweepCallback::kAllowedPenetration / std::max(length, 1e-6f));
+}
+
+Backend::Backend(PhysicsWorld& w) : owner(w) {
+    // Pools sized for thousands of bodies, so steady-state steps do not allocate.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16384;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
+    config = new btDefaultCollisionConfiguration(info);
+    dispatcher = new btCollisionDispatcher(config);
+    broadphase = new btDbvtBroadphase();
+    solver = new btSequentialImpulseConstraintSolver();
+    world = new BulletWorld(dispatcher, broadphase, solver, config, *this);
+    filter = new PairFilter();
+    world->getPairCache()->setOverlapFilterCallback(filter);
+    world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    world->setForceUpdateAllAabbs(false);  // resting objects keep their boxes
+    contacts.reserve(4096);
+}
+
+Backend::~Backend() {
+    for (auto& j : joints) DestroyJoint(*j);
+    for (auto& [id, c] : colliders) {
+        if (c->collider) c->collider->rec_.rec = nullptr;
+        Detach(*c);
+    }
+    for (auto& b : bodies) {
+        if (b->inWorld) world->removeRigidBody(b->bt);
+        if (b->rb) b->rb->rec_.rec = nullptr;
+        delete b->bt;
+        delete b->compound;
+    }
+    delete world;
+    delete filter;
+    delete solver;
+    delete broadphase;
+    delete dispatcher;
+    delete config;
+}
+
+// ---- records ----
+
+BodyRec* Backend::ResolveBody(const Collider& c) const {
+    for (const Object* o = &c.object(); o; o = o->parent())
+        for (RigidBody* rb : o->GetComponents<RigidBody>())
+            if (rb->rec_.rec) return rb->rec_.rec;
+    return nullptr;
+}
+
+const Collider* Backend::ResolveMover(const Collider& c) const {
+    for (const Object* o = &c.object(); o; o = o->parent())
+        for (CapsuleMover* m : o->GetComponents<CapsuleMover>())
+            if (static_cast<Collider*>(m)->rec_.rec && m != &c) return m;
+    return nullptr;
+}
+
+namespace {
+
+// Pose of the body's object.
+void ObjectPose(const Object& o, glm::vec3& p, glm::quat& r) {
+    p = o.transform().position();
+    r = o.transform().rotation();
+}
+}  // namespace
+
+BodyRec* Backend::CreateBody(RigidBody& rb) {
+    auto rec = std::make_unique<BodyRec>();
+    BodyRec* b = rec.get();
+    b->rb = &rb;
+    b->compound = new btCompoundShape(false, 1);
+    btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b->compound, btVector3(1, 1, 1));
+    b->bt = new btRigidBody(ci);
+    b->bt->setUserIndex(kBodyObject);
+    b->bt->setUserPointer(b);
+    b->bt->setFlags(b->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b->bt->setSleepingThresholds(0.1f, 0.1f);
+    b->dirty = true;
+    rb.rec_.rec = b;
+    bodies.push_back(std::move(rec));
+    orderDirty = true;
+    // Claim the colliders below that now belong to this body.
+    for (Collider* c : rb.object().GetComponentsInChildren<Collider>(false)) {
+        ColliderRec* cr = c->rec_.rec;
+        if (cr && !cr->mover && cr->body != b && ResolveBody(*c) == b) {
+            Detach(*cr);
+            Attach(*cr);
+        }
+    }
+    for (auto& j : joints)
+        if (!j->constraint) TryBuildJoint(*j);
+    return b;
+}
+
+void Backend::DestroyBody(BodyRec& b) {
+    stale = true;
+    for (auto& j : joints)
+        if (j->a == &b || j->b == &b) DestroyJoint(*j);
+    const std::vector<ColliderRec*> mine = b.colliders;
+    for (ColliderRec* c : mine) {
+        Detach(*c);
+        c->body = nullptr;
+        reattach.push_back(c);
+    }
+    if (b.inWorld) world->removeRigidBody(b.bt);
+    if (b.rb) b.rb->rec_.rec = nullptr;
+    delete b.bt;
+    delete b.compound;
+    std::erase_if(bodies, [&](const auto& p) { return p.get() == &b; });
+    orderDirty = true;
+}
+
+ColliderRec* Backend::CreateCollider(Collider& c) {
+    auto rec = std::make_unique<ColliderRec>();
+    ColliderRec* r = rec.get();
+    r->collider = &c;
+    r->id = nextId++;
+    r->mover = dynamic_cast<CapsuleMover*>(&c) != nullptr;
+    c.rec_.rec = r;
+    colliders.emplace(r->id, std::move(rec));
+    Attach(*r);
+    if (r->mover) {
+        // Colliders below with no body of their own now move with this mover.
+        for (Collider* below : c.object().GetComponentsInChildren<Collider>(false))
+            if (ColliderRec* br = below->rec_.rec; br && br != r && !br->mover && !br->body)
+                reattach.push_back(br);
+    }
+    return r;
+}
+
+void Backend::DestroyCollider(ColliderRec& r) {
+    Detach(r);
+    std::erase(reattach, &r);
+    if (r.mover) {
+        for (auto& [id, other] : colliders)
+            if (other->moverOwner == r.collider) {
+                other->moverOwner = nullptr;
+                other->moverOwned = false;
+                reattach.push_back(other.get());
+            }
+    }
+    // Pairs it was in end now; the other side gets its exit at the next step.
+    auto drop = [&](std::vector<uint64_t>& pairs, bool exits) {
+        std::erase_if(pairs, [&](uint64_t key) {
+            const uint32_t lo = uint32_t(key >> 32), hi = uint32_t(key & 0xFFFFFFFFu);
+            if (lo != r.id && hi != r.id) return false;
+            if (exits) {
+                auto it = colliders.find(lo == r.id ? hi : lo);
+                if (it != colliders.end() && it->second->collider)
+                    pendingExits.push_back({Ref<Collider>(it->second->collider), Ref<Collider>(r.collider)});
+            }
+            return true;
+        });
+    };
+    drop(triggerPairs, true);
+    drop(collisionPairs, false);
+    if (r.collider) r.collider->rec_.rec = nullptr;
+    colliders.erase(r.id);
+}
+
+void Backend::Attach(ColliderRec& r) {
+    stale = true;
+    Collider& c = *r.collider;
+    r.trigger = !r.mover && c.isTrigger;
+    r.body = r.mover ? nullptr : ResolveBody(c);
+    r.moverOwner = (r.mover || r.body) ? nullptr : ResolveMover(c);
+    r.moverOwned = r.moverOwner != nullptr;
+    r.desc = c.shape();
+    r.scale = c.transform().lossyScale();
+    r.shape = BuildShape(r.desc, r.scale);
+    if (r.shape) r.shape->setUserPointer(&r);
+    r.attached = true;
+    Object& o = c.object();
+    if (r.body && !r.trigger) {
+        BodyRec& b = *r.body;
+        if (r.shape) {
+            glm::vec3 bp, cp;
+            glm::quat br, cr;
+            ObjectPose(b.rb->object(), bp, br);
+            ObjectPose(o, cp, cr);
+            const glm::vec3 centre = o.transform().TransformPoint(r.desc.center);
+            const glm::quat inv = glm::inverse(br);
+            b.compound->addChildShape(MakeTransform(inv * (centre - bp), inv * cr), r.shape);
+            ++b.solids;
+        }
+        b.colliders.push_back(&r);
+        b.dirty = true;
+        return;
+    }
+    if (r.body) r.body->colliders.push_back(&r);
+    if (!r.shape) return;
+    r.object = new btCollisionObject();
+    r.object->setCollisionShape(r.shape);
+    int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (r.trigger || r.mover) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    r.object->setCollisionFlags(flags);
+    r.object->setUserIndex(kColliderObject);
+    r.object->setUserPointer(&r);
+    ObjectPose(o, r.pos, r.rot);
+    const glm::vec3 centre = o.transform().TransformPoint(r.desc.center);
+    r.object->setWorldTransform(MakeTransform(centre, r.mover ? glm::quat(1, 0, 0, 0) : r.rot));
+    // Awake for its first step, so overlaps with other still objects are found once.
+    r.object->forceActivationState(r.mover ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    r.awake = 2;
+    world->addCollisionObject(r.object, -1, -1);
+    r.inWorld = true;
+}
+
+void Backend::Detach(ColliderRec& r) {
+    if (!r.attached) return;
+    stale = true;
+    if (r.body && !r.trigger) {
+        BodyRec& b = *r.body;
+        if (r.shape) {
+            b.compound->removeChildShape(r.shape);
+            --b.solids;
+        }
+        b.dirty = true;
+    }
+    if (r.body) std::erase(r.body->colliders, &r);
+    if (r.object) {
+        if (r.inWorld) world->removeCollisionObject(r.object);
+        delete r.object;
+        r.object = nullptr;
+    }
+    r.inWorld = false;
+    delete r.shape;
+    r.shape = nullptr;
+    r.attached = false;
+}
+
+// ---- joints ----
+
+void Backend::TryBuildJoint(JointRec& j) {
+    if (j.constraint || !j.joint) return;
+    Joint& joint = *j.joint;
+    RigidBody* self = joint.GetComponent<RigidBody>();
+    if (!self || !self->rec_.rec) return;
+    RigidBody* other = joint.connectedBody.Get();
+    if (other && !other->rec_.rec) return;
+    BodyRec* a = self->rec_.rec;
+    BodyRec* b = other ? other->rec_.rec : nullptr;
+    if (a == b) return;
+    if (a->dirty) RebuildBody(*a);
+    if (b && b->dirty) RebuildBody(*b);
+    // One frame in world space at the anchor, its X along the twist axis, seen from each body.
+    const Transform& t = joint.transform();
+    const glm::vec3 anchor = t.TransformPoint(joint.anchor);
+    glm::vec3 axis = t.TransformDirection(joint.axis);
+    axis = glm::length(axis) > 1e-6f ? glm::normalize(axis) : glm::vec3(0, 1, 0);
+    const glm::quat frameRot = glm::rotation(glm::vec3(1, 0, 0), axis);
+    const btTransform frame = MakeTransform(anchor, frameRot);
+    const btTransform inA = a->bt->getWorldTransform().inverse() * frame;
+    btConeTwistConstraint* cone =
+        b ? new btConeTwistConstraint(*a->bt, *b->bt, inA, b->bt->getWorldTransform().inverse() * frame)
+          : new btConeTwistConstraint(*a->bt, inA);
+    const float swing = glm::radians(std::clamp(joint.swingLimit, 0.0f, 180.0f));
+    const float twist = glm::radians(std::clamp(joint.twistLimit, 0.0f, 180.0f));
+    cone->setLimit(swing, swing, twist);
+    j.constraint = cone;
+    j.a = a;
+    j.b = b;
+    world->addConstraint(cone, true);
+}
+
+void Backend::DestroyJoint(JointRec& j) {
+    if (!j.constraint) return;
+    stale = true;
+    world->removeConstraint(j.constraint);
+    delete j.constraint;
+    j.constraint = nullptr;
+    j.a = j.b = nullptr;
+}
+
+// ---- step parts ----
+
+void Backend::Flush() {
+    if (!stale) return;
+    if (!pendingBodies.empty()) {
+        const auto list = std::move(pendingBodies);
+        pendingBodies.clear();
+        for (RigidBody* rb : list)
+            if (!rb->rec_.rec && rb->isActiveAndEnabled()) CreateBody(*rb);
+    }
+    if (!pendingColliders.empty()) {
+        auto list = std::move(pendingColliders);
+        pendingColliders.clear();
+        // Movers first, so the colliders under them know they move with one.
+        std::stable_partition(list.begin(), list.end(),
+                              [](Collider* c) { return dynamic_cast<CapsuleMover*>(c) != nullptr; });
+        for (Collider* c : list)
+            if (!c->rec_.rec && c->isActiveAndEnabled()) CreateCollider(*c);
+    }
+    while (!reattach.empty()) {
+        auto list = std::move(reattach);
+        reattach.clear();
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        for (ColliderRec* r : list) {
+            Detach(*r);
+            Attach(*r);
+        }
+    }
+    for (auto& b : bodies)
+        if (b->dirty) RebuildBody(*b);
+    for (auto& j : joints)
+        if (!j->constraint) TryBuildJoint(*j);
+    stale = false;
+}
+
+void Backend::RebuildBody(BodyRec& b) {
+    RigidBody& rb = *b.rb;
+    btRigidBody& bt = *b.bt;
+    if (b.inWorld) world->removeRigidBody(&bt);
+    for (ColliderRec* c : b.colliders)
+        if (c->object && c->inWorld) {
+            world->removeCollisionObject(c->object);
+            c->inWorld = false;
+        }
+    b.kinematic = rb.isKinematic;
+    b.gravity = rb.useGravity;
+    b.mass = rb.mass;
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    b.continuous = rb.collisionDetection != CollisionDetection::Discrete;
+    b.freeze = rb.freezeRotation;
+    float mass = rb.mass;
+    if (!(mass > 0.0f) || !std::isfinite(mass)) {
+        if (!b.badMassReported)
+            spdlog::error("rigid body on '{}' has mass {}; using 1", rb.object().Path(), rb.mass);
+        b.badMassReported = true;
+        mass = 1.0f;
+    }
+    btVector3 inertia(0, 0, 0);
+    if (!b.kinematic) {
+        if (b.solids > 0)
+            b.compound->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (mass * 0.1f);
+        bt.setMassProps(mass, inertia);
+    } else {
+        bt.setMassProps(0.0f, inertia);
+    }
+    int flags = bt.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    bt.setCollisionFlags(flags);
+    bt.updateInertiaTensor();
+    bt.setAngularFactor(b.freeze ? 0.0f : 1.0f);
+    bt.setDamping(Damping(b.drag), Damping(b.angularDrag));
+    float threshold = 0.0f;
+    if (b.continuous && !b.kinematic && b.solids > 0) {
+        btVector3 lo, hi;
+        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 ext = hi - lo;
+        threshold = std::max(1e-3f, 0.25f * std::min({ext.x(), ext.y(), ext.z()}));
+    }
+    bt.setCcdMotionThreshold(threshold);
+    ObjectPose(rb.object(), b.pos, b.rot);
+    // Also the interpolation pose: a kinematic body's velocity is measured from it.
+    bt.setCenterOfMassTransform(MakeTransform(b.pos, b.rot));
+    bt.setInterpolationWorldTransform(bt.getWorldTransform());
+    if (b.kinematic) {
+        bt.setLinearVelocity(btVector3(0, 0, 0));
+        bt.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    b.inWorld = !(b.kinematic && b.solids == 0);
+    if (b.inWorld) {
+        world->addRigidBody(&bt, -1, -1);
+        bt.setGravity(b.gravity ? world->getGravity() : btVector3(0, 0, 0));
+        bt.forceActivationState(ACTIVE_TAG);
+        bt.activate(true);
+    }
+    for (ColliderRec* c : b.colliders)
+        if (c->object && !c->inWorld) {
+            world->addCollisionObject(c->object, -1, -1);
+            c->inWorld = true;
+        }
+    b.dirty = false;
+    orderDirty = true;
+}
+
+void Backend::Sync() {
+    for (auto& bp : bodies) {
+        BodyRec& b = *bp;
+        RigidBody& rb = *b.rb;
+        btRigidBody& bt = *b.bt;
+        if (rb.isKinematic != b.kinematic ||
+            (rb.collisionDetection != CollisionDetection::Discrete) != b.continuous ||
+            rb.freezeRotation != b.freeze)
+            b.dirty = true;
+        if (b.dirty) {
+            RebuildBody(b);
+        } else if (!b.kinematic) {
+            if (rb.useGravity != b.gravity) {
+                b.gravity = rb.useGravity;
+                bt.setGravity(b.gravity ? world->getGravity() : btVector3(0, 0, 0));
+                bt.activate(true);
+            }
+            if (rb.mass != b.mass && rb.mass > 0.0f && std::isfinite(rb.mass)) {
+                b.mass = rb.mass;
+                btVector3 inertia(1, 1, 1);
+                if (b.solids > 0) b.compound->calculateLocalInertia(b.mass, inertia);
+                bt.setMassProps(b.mass, inertia);
+                bt.updateInertiaTensor();
+            }
+            if (rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
+                b.drag = rb.drag;
+                b.angularDrag = rb.angularDrag;
+                bt.setDamping(Damping(b.drag), Damping(b.angularDrag));
+            }
+        } else {
+            b.gravity = rb.useGravity;
+        }
+        // Poses: a kinematic body takes its transform; a dynamic one moved by code is placed anew.
+        auto& p = rb.pending_;
+        if (p.movePosition) rb.transform().SetPosition(*p.movePosition);
+        if (p.moveRotation) rb.transform().SetRotation(*p.moveRotation);
+        p.movePosition.reset();
+        p.moveRotation.reset();
+        glm::vec3 pos;
+        glm::quat rot;
+        ObjectPose(rb.object(), pos, rot);
+        if (!Finite(pos) || !Finite(rot)) {
+            spdlog::error("rigid body on '{}' has a non-finite pose; left where it was", rb.object().Path());
+        } else if (!SamePose(pos, rot, b.pos, b.rot)) {
+            b.pos = pos;
+            b.rot = rot;
+            if (b.kinematic)
+                bt.setWorldTransform(MakeTransform(pos, rot));
+            else
+                bt.setCenterOfMassTransform(MakeTransform(pos, rot));
+            bt.activate(true);
+        }
+        if (b.kinematic) {
+            p = {};
+            continue;
+        }
+        glm::vec3 v = p.velocity ? *p.velocity : ToGlm(bt.getLinearVelocity());
+        glm::vec3 w = p.angularVelocity ? *p.angularVelocity : ToGlm(bt.getAngularVelocity());
+        const bool changed = p.velocity || p.angularVelocity || p.deltaV != glm::vec3(0.0f);
+        v += p.deltaV;
+        if (changed && Finite(v) && Finite(w)) {
+            bt.setLinearVelocity(ToBt(v));
+            bt.setAngularVelocity(ToBt(w));
+            bt.activate(true);
+        }
+        if (p.force != glm::vec3(0.0f) && Finite(p.force)) {
+            bt.applyCentralForce(ToBt(p.force * b.mass));
+            bt.activate(true);
+        }
+        b.preStepVelocity = ToGlm(bt.getLinearVelocity());
+        p = {};
+    }
+    // Colliders: a changed shape or scale is rebuilt; colliders with their own object follow it.
+    for (auto& [id, rp] : colliders) {
+        ColliderRec& r = *rp;
+        if (!r.attached || !r.collider) continue;
+        Collider& c = *r.collider;
+        const ShapeDesc now = c.shape();
+        const glm::vec3 scale = c.transform().lossyScale();
+        if (!SameShape(now, r.desc) || scale != r.scale) {
+            Detach(r);
+            Attach(r);
+            continue;
+        }
+        if (!r.object || !r.inWorld) continue;
+        glm::vec3 pos;
+        glm::quat rot;
+        ObjectPose(c.object(), pos, rot);
+        if (!SamePose(pos, rot, r.pos, r.rot) && Finite(pos) && Finite(rot)) {
+            r.pos = pos;
+            r.rot = rot;
+            const glm::vec3 centre = c.transform().TransformPoint(r.desc.center);
+            r.object->setWorldTransform(MakeTransform(centre, r.mover ? glm::quat(1, 0, 0, 0) : rot));
+            world->updateSingleAabb(r.object);
+            if (!r.mover) r.object->forceActivationState(ACTIVE_TAG);
+            r.awake = 1;
+        } else if (r.awake > 0 && --r.awake == 0 && !r.mover) {
+            r.object->forceActivationState(ISLAND_SLEEPING);
+        }
+    }
+    for (auto& b : bodies)
+        if (b->dirty) RebuildBody(*b);
+}
+
+void Backend::WriteBack() {
+    if (orderDirty) {
+        writeOrder.clear();
+        for (auto& b : bodies) {
+            if (b->kinematic || !b->inWorld) continue;
+            b->depth = 0;
+            for (const Object* o = b->rb->object().parent(); o; o = o->parent()) ++b->depth;
+            writeOrder.push_back(b.get());
+        }
+        std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                         [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
+        orderDirty = false;
+    }
+    for (BodyRec* b : writeOrder) {
+        if (!b->bt->isActive()) continue;
+        const btTransform& t = b->bt->getWorldTransform();
+        const glm::vec3 pos = ToGlm(t.getOrigin());
+        const glm::quat rot = ToGlm(t.getRotation());
+        if (!Finite(pos) || !Finite(rot)) continue;
+        Transform& tr = b->rb->transform();
+        tr.SetPosition(pos);
+        tr.SetRotation(rot);
+        b->pos = pos;
+        b->rot = rot;
+    }
+}
+
+ColliderRec* Backend::ColliderOf(const btCollisionObject* o, int childIndex) const {
+    if (o->getUserIndex() == kColliderObject) return static_cast<ColliderRec*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyObject) return nullptr;
+    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    const int n = b->compound->getNumChildShapes();
+    if (n == 0) return nullptr;
+    if (childIndex < 0 || childIndex >= n) childIndex = 0;
+    return static_cast<ColliderRec*>(b->compound->getChildShape(childIndex)->getUserPointer());
+}
+
+void Backend::StepWorld(float dt) {
+    world->stepSimulation(dt, 0, dt);
+}
+
+void Backend::GatherContacts() {
+    contacts.clear();
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            if (p.getDistance() > kTouchDistance) continue;
+            ColliderRec* a = ColliderOf(m->getBody0(), p.m_index0);
+            ColliderRec* b = ColliderOf(m->getBody1(), p.m_index1);
+            if (!a || !b || a == b || !a->collider || !b->collider) continue;
+            Contact c;
+            c.point.point = ToGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+            c.point.normal = ToGlm(p.m_normalWorldOnB);
+            c.point.separation = p.getDistance();
+            if (a->id > b->id) {
+                std::swap(a, b);
+                c.point.normal = -c.point.normal;
+            }
+            c.a = a;
+            c.b = b;
+            c.key = PairKey(a->id, b->id);
+            contacts.push_back(c);
+        }
+    }
+    std::stable_sort(contacts.begin(), contacts.end(),
+                     [](const Contact& x, const Contact& y) { return x.key < y.key; });
+}
+
+}  // namespace engine::detail

@@ -1,0 +1,92 @@
+#pragma once
+// A thin RAII layer over SQLite shared by the save store and the analytics outbox: a connection
+// set up for durable writes, prepared statements, and opening with the move-aside rule for files
+// that are not usable databases. Only the opaque handle types are named here; the SQLite header
+// stays inside the .cpp files.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/store/store_error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine::sqlite {
+
+// The file holds no usable database of ours (garbage, corruption, a schema we cannot use). While
+// opening, OpenRecovering turns it into a move-aside and a fresh start; later it is a StoreError
+// like any other. The message is the bare reason ("file is not a database").
+class UnusableFile : public StoreError {
+  public:
+    using StoreError::StoreError;
+};
+
+class Statement {
+  public:
+    Statement() = default;
+    Statement(sqlite3* db, std::string_view sql, std::string_view label);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    ~Statement();
+
+    // Binds a parameter (1-based); the text is copied.
+    Statement& Bind(int index, int64_t value);
+    Statement& Bind(int index, double value);
+    Statement& Bind(int index, std::string_view value);
+    // Advances: true while a row is ready, false when done. Throws StoreError on failure.
+    bool Step();
+    // Steps to the end and resets: one write in its own transaction.
+    void Run();
+    // Resets for the next use and clears the bindings.
+    void Reset();
+
+    bool IsInteger(int column) const;
+    bool IsText(int column) const;
+    int64_t ColumnInt(int column) const;
+    double ColumnDouble(int column) const;
+    std::string ColumnText(int column) const;
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+    std::string label_;
+};
+
+// Resets a statement that is read row by row when the reading scope ends, however it ends.
+struct ResetOnExit {
+    Statement& statement;
+    ~ResetOnExit() { statement.Reset(); }
+};
+
+class Database {
+  public:
+    // Opens (creating) the file and checks it is a sound database, changing nothing in it.
+    // Throws UnusableFile for garbage or corruption, StoreError for anything else.
+    Database(const std::filesystem::path& file, std::string label);
+    Database(Database&&) = delete;
+    ~Database();
+
+    // Switches to WAL with synchronous=FULL: from here each committed write is durable. Call it
+    // once the schema is known to fit, so that an unusable file is moved aside as it was found.
+    void EnableDurableWrites();
+    // Runs one or more statements with no results.
+    void Exec(std::string_view sql);
+    Statement Prepare(std::string_view sql) const { return Statement(db_, sql, label_); }
+    const std::string& label() const { return label_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::string label_;
+};
+
+// Runs open(), which builds the caller's database state from `file` and throws UnusableFile when
+// the file is no usable database. In that case the file and its -wal/-shm companions are moved
+// aside to <name>.corrupt-<UTC timestamp> (never over an existing file), one warning naming both
+// is logged, and open() runs once more on a fresh file. `what` names the file in messages
+// ("save store"). Throws StoreError when the file cannot be recovered.
+void OpenRecovering(const std::filesystem::path& file, std::string_view what,
+                    const std::function<void()>& open);
+
+}  // namespace engine::sqlite

@@ -1,0 +1,27 @@
+#pragma once
+// Canvas: the root of an interface drawn over the screen. Its elements are laid out in canvas units
+// at the reference resolution and scaled to the screen by matching its width, height or a mix.
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/ui/ui_fields.h"
+
+namespace engine {
+
+class Canvas : public Component {
+  public:
+    glm::vec2 referenceResolution{1280.0f, 720.0f};
+    // 0 scales with the screen's width, 1 with its height, between blends the two.
+    UnitFloat matchWidthOrHeight{0.5f};
+    // Canvases with a higher order are drawn later (on top) and take presses first.
+    int sortingOrder = 0;
+
+    // Screen pixels per canvas unit; 1 when the screen or the reference resolution is empty.
+    float ScaleFactor(glm::vec2 screenSize) const;
+    // A canvas inside another canvas is laid out as an ordinary element of the outer one.
+    bool isRoot() const;
+
+    void Wake() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// Presses on the interface. The frontend (mouse, touch) and the autoplay driver press at a screen
+// pixel (origin bottom-left, y up) of a screen of the given size; the topmost element there that
+// takes presses decides: a button (or an element inside one) runs the button's event, anything
+// else that takes presses (an image, by default) keeps the press from what lies beneath.
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+class Engine;
+class Object;
+class Button;
+
+// Objects of every root canvas in drawing order: canvases by sorting order (then creation), each
+// depth first, parents before children, siblings in order. Only objects active in the hierarchy.
+std::vector<Object*> UiDrawOrder(Engine& engine);
+// The topmost object at the point that takes presses, or nullptr.
+Object* HitTest(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
+// The button a press at the point would reach, or nullptr (nothing there, or blocked).
+Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
+// Presses at the point; true when a button took the press and ran its event.
+bool PressAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
+
+// The first button that can be pressed whose object has the name, or whose path ends with it
+// when it holds a slash ("LevelComplete/Next"); nullptr when there is none.
+Button* FindButton(Engine& engine, std::string_view name);
+// The centre of the button's rect in screen pixels.
+glm::vec2 ButtonCentre(const Button& button, glm::vec2 screenSize);
+// Presses at the named button's centre, as a player would; true when that button took the press.
+bool PressButton(Engine& engine, std::string_view name, glm::vec2 screenSize);
+
+}  // namespace engine

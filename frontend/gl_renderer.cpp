@@ -1,0 +1,532 @@
+#include "frontend/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/media/mesh.h"
+#include "frontend/gl_shaders.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr GLsizei kVertexFloats = 12;    // position, normal, uv, colour
+constexpr GLsizei kInstanceFloats = 25;  // model, colour, emission, flags
+constexpr GLsizei kUnlitFloats = 9;      // position, uv, colour
+constexpr GLsizei kUiFloats = 8;         // position, uv, colour
+constexpr uint64_t kEvictAfterFrames = 120;
+
+GLint U(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+// Grows a stream buffer to hold `bytes` and fills it.
+void Stream(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);  // orphan
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void Push(std::vector<float>& out, glm::vec3 p, glm::vec2 uv, glm::vec4 c) {
+    out.insert(out.end(), {p.x, p.y, p.z, uv.x, uv.y, c.x, c.y, c.z, c.w});
+}
+
+}  // namespace
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
+    auto r = std::unique_ptr<GlRenderer>(new GlRenderer());
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10);
+        return nullptr;
+    }
+    if (!r->Init(error)) return nullptr;
+    return r;
+}
+
+bool GlRenderer::Init(std::string& error) {
+    struct Source {
+        GLuint* program;
+        const char* vertex;
+        const char* fragment;
+        const char* name;
+    };
+    const Source sources[] = {
+        {&meshProgram_, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
+        {&shadowProgram_, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
+        {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
+        {&unlitProgram_, shaders::kUnlitVertex, shaders::kUnlitFragment, "unlit"},
+        {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "ui"},
+    };
+    for (const Source& s : sources) {
+        std::string why;
+        *s.program = BuildProgram(s.vertex, s.fragment, why);
+        if (!*s.program) {
+            error = std::string("the ") + s.name + " program does not build: " + why;
+            return false;
+        }
+    }
+    glUseProgram(meshProgram_);
+    glUniform1i(U(meshProgram_, "uTexture"), 0);
+    glUniform1i(U(meshProgram_, "uShadowMap"), 1);
+    glUseProgram(uiProgram_);
+    glUniform1i(U(uiProgram_, "uTexture"), 0);
+
+    glGenVertexArrays(1, &emptyVao_);
+    glGenBuffers(1, &instanceBuffer_);
+
+    auto makeStream = [](GLuint& vao, GLuint& buffer, int positionSize, GLsizei floats) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &buffer);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        const GLsizei stride = floats * static_cast<GLsizei>(sizeof(float));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, positionSize, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(sizeof(float) * static_cast<size_t>(positionSize)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(sizeof(float) * static_cast<size_t>(positionSize + 2)));
+    };
+    makeStream(dynamicVao_, dynamicBuffer_, 3, kUnlitFloats);
+    makeStream(uiVao_, uiBuffer_, 2, kUiFloats);
+    glBindVertexArray(0);
+
+    glGenTextures(1, &shadowMap_);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map framebuffer is incomplete";
+        return false;
+    }
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [mesh, gpu] : meshes_) {
+        glDeleteVertexArrays(1, &gpu.vao);
+        glDeleteBuffers(1, &gpu.vertices);
+        glDeleteBuffers(1, &gpu.indices);
+    }
+    for (auto& [key, gpu] : textures_) glDeleteTextures(1, &gpu.texture);
+    const GLuint programs[] = {meshProgram_, shadowProgram_, skyProgram_, unlitProgram_, uiProgram_};
+    for (GLuint p : programs)
+        if (p) glDeleteProgram(p);
+    const GLuint vaos[] = {emptyVao_, dynamicVao_, uiVao_};
+    glDeleteVertexArrays(3, vaos);
+    const GLuint buffers[] = {instanceBuffer_, dynamicBuffer_, uiBuffer_};
+    glDeleteBuffers(3, buffers);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    const GLuint textures[] = {shadowMap_, whiteTexture_};
+    glDeleteTextures(2, textures);
+}
+
+GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
+    auto [it, added] = meshes_.try_emplace(mesh);
+    GpuMesh& gpu = it->second;
+    gpu.usedFrame = frame_;
+    if (!added && gpu.version == mesh->version()) return gpu.indexCount > 0 ? &gpu : nullptr;
+    if (added) {
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vertices);
+        glGenBuffers(1, &gpu.indices);
+    }
+    gpu.version = mesh->version();
+    gpu.indexCount = 0;
+    if (!mesh->Validate().empty() || mesh->triangles().empty()) return nullptr;  // bad meshes are skipped
+
+    const size_t n = mesh->vertexCount();
+    std::vector<float> data;
+    data.reserve(n * kVertexFloats);
+    const auto& normals = mesh->normals();
+    const auto& uv = mesh->uv();
+    const auto& colors = mesh->colors();
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec3 p = mesh->vertices()[i];
+        const glm::vec3 nn = i < normals.size() ? normals[i] : glm::vec3(0, 1, 0);
+        const glm::vec2 t = i < uv.size() ? uv[i] : glm::vec2(0.0f);
+        const glm::vec4 c = i < colors.size() ? colors[i] : glm::vec4(1.0f);
+        // Mesh coordinates run v up; textures are stored top row first.
+        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, t.x, 1.0f - t.y, c.x, c.y, c.z, c.w});
+    }
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    const int sizes[] = {3, 3, 2, 4};
+    size_t offset = 0;
+    for (GLuint a = 0; a < 4; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        offset += sizeof(float) * static_cast<size_t>(sizes[a]);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->triangles().size() * sizeof(uint32_t)),
+                 mesh->triangles().data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (GLuint a = 4; a <= 10; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    gpu.indexCount = static_cast<GLsizei>(mesh->triangles().size());
+    return &gpu;
+}
+
+GLuint GlRenderer::TextureFor(const FrameScene& scene, const void* key) {
+    if (!key) return whiteTexture_;
+    auto found = scene.textures.find(key);
+    if (found == scene.textures.end() || !found->second.pixels || found->second.width <= 0 ||
+        found->second.height <= 0)
+        return whiteTexture_;
+    const TextureData& data = found->second;
+    const size_t need = static_cast<size_t>(data.width) * data.height * static_cast<size_t>(data.channels);
+    if (data.pixels->size() < need || (data.channels != 1 && data.channels != 4)) return whiteTexture_;
+    auto [it, added] = textures_.try_emplace(key);
+    GpuTexture& gpu = it->second;
+    gpu.usedFrame = frame_;
+    if (!added && gpu.version == data.version) return gpu.texture;
+    if (added) glGenTextures(1, &gpu.texture);
+    gpu.version = data.version;
+    glBindTexture(GL_TEXTURE_2D, gpu.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (data.channels == 1) {
+        // Coverage: white whose alpha is the one channel.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, data.width, data.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     data.pixels->data());
+        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, data.width, data.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     data.pixels->data());
+    }
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return gpu.texture;
+}
+
+void GlRenderer::Evict() {
+    // Meshes and textures not drawn for a while are let go (fragments, freed assets).
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (frame_ - it->second.usedFrame > kEvictAfterFrames) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vertices);
+            glDeleteBuffers(1, &it->second.indices);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.usedFrame > kEvictAfterFrames) {
+            glDeleteTextures(1, &it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlRenderer::UploadInstances(const DrawPlan& plan) {
+    scratch_.clear();
+    scratch_.reserve(plan.items.size() * kInstanceFloats);
+    for (const DrawItem& item : plan.items) {
+        const float* m = glm::value_ptr(item.model);
+        scratch_.insert(scratch_.end(), m, m + 16);
+        scratch_.insert(scratch_.end(), {item.color.x, item.color.y, item.color.z, item.color.w, item.emission.x,
+                                         item.emission.y, item.emission.z, item.receiveShadows ? 1.0f : 0.0f,
+                                         item.unlit ? 1.0f : 0.0f});
+    }
+    if (!scratch_.empty()) Stream(instanceBuffer_, instanceCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
+}
+
+void GlRenderer::BindInstances(GLuint vao, size_t first) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    const size_t base = first * stride;
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 80));
+    glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 92));
+}
+
+glm::mat4 GlRenderer::FitShadow(const FrameView& view) const {
+    // A square around the part of the view near the camera, where shadows are worth their texels.
+    const float reach = std::min(view.farClip, 90.0f);
+    const float radius = reach * 0.6f;
+    glm::vec3 centre = view.cameraPosition + view.cameraForward * (reach * 0.45f);
+    const glm::vec3 dir = glm::normalize(view.lightDirection);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAt(centre - dir * radius * 2.0f, centre, up);
+    // Snap the centre to whole texels so shadows do not shimmer as the camera turns.
+    const float texel = 2.0f * radius / static_cast<float>(shadowSize_);
+    glm::vec4 origin = lightView * glm::vec4(centre, 1.0f);
+    const glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
+    lightView = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * lightView;
+    const glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 5.0f);
+    return projection * lightView;
+}
+
+void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(U(shadowProgram_, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    for (const InstanceBatch& b : plan.shadowCasters) {
+        GpuMesh* gpu = MeshFor(b.mesh);
+        if (!gpu) continue;
+        BindInstances(gpu->vao, b.first);
+        glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlRenderer::DrawSky(const FrameView& view) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    const glm::mat4 inverse = glm::inverse(view.projection * view.view);
+    glUniformMatrix4fv(U(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(U(skyProgram_, "uZenith"), 1, glm::value_ptr(view.skyZenith));
+    glUniform3fv(U(skyProgram_, "uHorizon"), 1, glm::value_ptr(view.skyHorizon));
+    glUniform3fv(U(skyProgram_, "uGround"), 1, glm::value_ptr(view.skyGround));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection) {
+    const FrameView& v = scene.view;
+    const glm::mat4 viewProjection = v.projection * v.view;
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(U(meshProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(U(meshProgram_, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform3fv(U(meshProgram_, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
+    glUniform3fv(U(meshProgram_, "uLightColor"), 1, glm::value_ptr(v.lightColor));
+    glUniform3fv(U(meshProgram_, "uAmbient"), 1, glm::value_ptr(v.ambient));
+    glUniform3fv(U(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
+    glUniform3fv(U(meshProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
+    glUniform2f(U(meshProgram_, "uFog"), v.fogStart, v.fogEnd);
+    glUniform1f(U(meshProgram_, "uShadowStrength"), v.shadowStrength);
+    glUniform1i(U(meshProgram_, "uShadows"), v.shadows ? 1 : 0);
+    glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
+                1.0f / static_cast<float>(shadowSize_));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Front faces run clockwise with the camera's matrices.
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    auto drawBatches = [&](const std::vector<InstanceBatch>& batches) {
+        for (const InstanceBatch& b : batches) {
+            GpuMesh* gpu = MeshFor(b.mesh);
+            if (!gpu) continue;
+            glBindTexture(GL_TEXTURE_2D, TextureFor(scene, b.texture));
+            BindInstances(gpu->vao, b.first);
+            glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.count));
+            ++stats_.drawCalls;
+            stats_.instances += b.count;
+        }
+    };
+    drawBatches(plan.opaque);
+    // Transparent surfaces: both sides, blended, not hiding what is drawn after them.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(plan.transparent);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawLinesAndParticles(const FrameScene& scene) {
+    const FrameView& v = scene.view;
+    scratch_.clear();
+    // Lines: ribbons that turn their face to the camera.
+    for (const LineItem& line : scene.lines) {
+        const size_t n = line.points.size();
+        if (n < 2) continue;
+        std::vector<glm::vec3> left(n), right(n);
+        for (size_t i = 0; i < n; ++i) {
+            const glm::vec3 a = line.points[i == 0 ? 0 : i - 1];
+            const glm::vec3 b = line.points[i + 1 < n ? i + 1 : n - 1];
+            glm::vec3 tangent = b - a;
+            if (glm::dot(tangent, tangent) < 1e-12f) tangent = glm::vec3(1, 0, 0);
+            glm::vec3 side = glm::cross(tangent, v.cameraPosition - line.points[i]);
+            const float len = glm::length(side);
+            side = len > 1e-6f ? side / len : glm::vec3(0, 1, 0);
+            const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+            const float w = glm::mix(line.startWidth, line.endWidth, t) * 0.5f;
+            left[i] = line.points[i] - side * w;
+            right[i] = line.points[i] + side * w;
+        }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const float t0 = static_cast<float>(i) / static_cast<float>(n - 1);
+            const float t1 = static_cast<float>(i + 1) / static_cast<float>(n - 1);
+            const glm::vec4 c0 = glm::mix(line.startColor, line.endColor, t0);
+            const glm::vec4 c1 = glm::mix(line.startColor, line.endColor, t1);
+            Push(scratch_, left[i], {0, 0}, c0);
+            Push(scratch_, right[i], {0, 1}, c0);
+            Push(scratch_, right[i + 1], {1, 1}, c1);
+            Push(scratch_, left[i], {0, 0}, c0);
+            Push(scratch_, right[i + 1], {1, 1}, c1);
+            Push(scratch_, left[i + 1], {1, 0}, c1);
+        }
+    }
+    const size_t lineVertices = scratch_.size() / kUnlitFloats;
+
+    // Particles: camera-facing quads, far ones first.
+    const glm::vec3 camRight(v.view[0][0], v.view[1][0], v.view[2][0]);
+    const glm::vec3 camUp(v.view[0][1], v.view[1][1], v.view[2][1]);
+    std::vector<std::pair<float, const Billboard*>> order;
+    order.reserve(scene.particles.size());
+    for (const Billboard& b : scene.particles) {
+        const glm::vec3 d = b.position - v.cameraPosition;
+        order.emplace_back(glm::dot(d, d), &b);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [distance, b] : order) {
+        const glm::vec3 r = camRight * (b->size * 0.5f);
+        const glm::vec3 u = camUp * (b->size * 0.5f);
+        const glm::vec3 p = b->position;
+        Push(scratch_, p - r - u, {0, 0}, b->color);
+        Push(scratch_, p + r - u, {1, 0}, b->color);
+        Push(scratch_, p + r + u, {1, 1}, b->color);
+        Push(scratch_, p - r - u, {0, 0}, b->color);
+        Push(scratch_, p + r + u, {1, 1}, b->color);
+        Push(scratch_, p - r + u, {0, 1}, b->color);
+    }
+    const size_t total = scratch_.size() / kUnlitFloats;
+    if (total == 0) return;
+    Stream(dynamicBuffer_, dynamicCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
+
+    glUseProgram(unlitProgram_);
+    const glm::mat4 viewProjection = v.projection * v.view;
+    glUniformMatrix4fv(U(unlitProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(U(unlitProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
+    glUniform3fv(U(unlitProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
+    glUniform2f(U(unlitProgram_, "uFog"), v.fogStart, v.fogEnd);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(dynamicVao_);
+    if (lineVertices > 0) {
+        glUniform1i(U(unlitProgram_, "uMode"), 0);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices));
+        ++stats_.drawCalls;
+    }
+    if (total > lineVertices) {
+        glDepthMask(GL_FALSE);
+        glUniform1i(U(unlitProgram_, "uMode"), 1);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices), static_cast<GLsizei>(total - lineVertices));
+        ++stats_.drawCalls;
+        glDepthMask(GL_TRUE);
+    }
+}
+
+void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
+    const UiDrawList& ui = scene.ui;
+    if (ui.empty()) return;
+    scratch_.clear();
+    scratch_.reserve(ui.vertices().size() * kUiFloats);
+    for (const UiVertex& u : ui.vertices())
+        scratch_.insert(scratch_.end(),
+                        {u.position.x, u.position.y, u.uv.x, u.uv.y, u.color.x, u.color.y, u.color.z, u.color.w});
+    Stream(uiBuffer_, uiCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(uiProgram_);
+    glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(size.x), static_cast<float>(size.y));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao_);
+    for (const UiDraw& d : ui.draws()) {
+        glBindTexture(GL_TEXTURE_2D, TextureFor(scene, d.texture));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count));
+        ++stats_.drawCalls;
+    }
+}
+
+void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuffer) {
+    ++frame_;
+    stats_ = {};
+    const DrawPlan plan = PlanDraws(scene.meshes, scene.view.cameraPosition);
+    UploadInstances(plan);
+    const glm::mat4 lightViewProjection = FitShadow(scene.view);
+    if (scene.hasCamera && scene.view.shadows && !plan.shadowCasters.empty()) DrawShadows(plan, lightViewProjection);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, size.x, size.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (scene.hasCamera) {
+        DrawSky(scene.view);
+        DrawMeshes(scene, plan, lightViewProjection);
+        DrawLinesAndParticles(scene);
+    }
+    DrawUi(scene, size);
+    glBindVertexArray(0);
+    if (frame_ % 60 == 0) Evict();
+}
+
+std::vector<uint8_t> GlRenderer::ReadPixels(glm::ivec2 size, GLuint framebuffer) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * size.y * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+}  // namespace frontend

@@ -1,0 +1,82 @@
+#pragma once
+// Draws a FrameScene with OpenGL 3.3: sky, shadow map, instanced lit meshes, transparent meshes
+// back to front, lines, particle billboards, then the UI canvas on top.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "frontend/frame_scene.h"
+
+namespace frontend {
+
+struct RenderStats {
+    size_t drawCalls = 0;
+    size_t instances = 0;
+};
+
+class GlRenderer {
+public:
+    // Needs a current OpenGL 3.3 core context; nullptr with the reason in `error` otherwise.
+    static std::unique_ptr<GlRenderer> Create(std::string& error);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Draws the frame into `framebuffer` (0: the window) of the given pixel size.
+    void Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuffer = 0);
+    const RenderStats& stats() const { return stats_; }
+
+    // The RGBA pixels of the bound read framebuffer, rows bottom-up.
+    static std::vector<uint8_t> ReadPixels(glm::ivec2 size, GLuint framebuffer = 0);
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei indexCount = 0;
+        uint64_t version = 0;
+        uint64_t usedFrame = 0;
+    };
+    struct GpuTexture {
+        GLuint texture = 0;
+        uint64_t version = 0;
+        uint64_t usedFrame = 0;
+    };
+    GlRenderer() = default;
+    bool Init(std::string& error);
+    GpuMesh* MeshFor(const engine::Mesh* mesh);
+    GLuint TextureFor(const FrameScene& scene, const void* key);
+    void Evict();
+    void UploadInstances(const DrawPlan& plan);
+    void BindInstances(GLuint vao, size_t first);
+    glm::mat4 FitShadow(const FrameView& view) const;
+    void DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection);
+    void DrawSky(const FrameView& view);
+    void DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection);
+    void DrawLinesAndParticles(const FrameScene& scene);
+    void DrawUi(const FrameScene& scene, glm::ivec2 size);
+
+    GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0;
+    GLuint emptyVao_ = 0;
+    GLuint instanceBuffer_ = 0;
+    size_t instanceCapacity_ = 0;
+    GLuint dynamicVao_ = 0, dynamicBuffer_ = 0;
+    size_t dynamicCapacity_ = 0;
+    GLuint uiVao_ = 0, uiBuffer_ = 0;
+    size_t uiCapacity_ = 0;
+    GLuint shadowFbo_ = 0, shadowMap_ = 0;
+    int shadowSize_ = 2048;
+    GLuint whiteTexture_ = 0;
+    std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
+    std::unordered_map<const void*, GpuTexture> textures_;
+    uint64_t frame_ = 0;
+    RenderStats stats_;
+    std::vector<float> scratch_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,25 @@
+#pragma once
+// GLSL 3.30 sources of the renderer's programs and their compiling.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace frontend {
+
+// Compiles and links one program; 0 with the compiler's log in `error` on failure.
+GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error);
+
+namespace shaders {
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kUnlitVertex;
+extern const char* const kUnlitFragment;
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+}  // namespace shaders
+
+}  // namespace frontend

@@ -1,0 +1,127 @@
+#include "frontend/scene_collect.h"
+
+#include "engine/core/engine.h"
+#include "engine/media/camera.h"
+#include "engine/media/light.h"
+#include "engine/media/line_renderer.h"
+#include "engine/media/particle_effect.h"
+#include "engine/media/renderer.h"
+#include "engine/media/skinned_mesh_renderer.h"
+#include "frontend/ui_collect.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr uint64_t kForgetSkinAfterFrames = 60;
+
+bool IsTransparent(const engine::Material& m) { return m.transparent || m.color.w < 0.999f; }
+
+DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm::mat4& model) {
+    const engine::Material& m = r.DrawMaterial();
+    DrawItem item;
+    item.mesh = mesh;
+    item.model = model;
+    item.color = m.color;
+    item.emission = m.emission;
+    item.unlit = m.unlit;
+    item.transparent = IsTransparent(m);
+    item.castShadows = r.castShadows && !item.transparent;
+    item.receiveShadows = r.receiveShadows;
+    return item;
+}
+
+}  // namespace
+
+void SkyFromClearColor(const glm::vec3& clear, FrameView& view) {
+    view.skyZenith = clear * glm::vec3(0.62f, 0.75f, 0.95f);
+    view.skyHorizon = glm::mix(clear, glm::vec3(1.0f), 0.45f);
+    view.skyGround = view.skyHorizon * 0.78f;
+}
+
+SceneCollector::SceneCollector() : ui_(std::make_unique<UiCollector>()) {}
+SceneCollector::~SceneCollector() = default;
+
+const engine::Mesh* SceneCollector::Pose(const engine::SkinnedMeshRenderer& renderer) {
+    if (!renderer.mesh) return nullptr;
+    renderer.ComputeSkinned(positions_, normals_);
+    if (positions_.empty()) return nullptr;
+    Skin& skin = skins_[&renderer];
+    // A new renderer at a freed one's address, or an edited source mesh, starts the copy afresh.
+    if (skin.owner.Get() != &renderer || !skin.mesh || skin.sourceVersion != renderer.mesh->version()) {
+        skin.owner.Reset(const_cast<engine::SkinnedMeshRenderer*>(&renderer));
+        skin.mesh = std::make_unique<engine::Mesh>(*renderer.mesh);
+        skin.mesh->SetSkin({}, {});
+        skin.sourceVersion = renderer.mesh->version();
+    }
+    skin.usedFrame = frame_;
+    skin.mesh->SetVertices(positions_);
+    skin.mesh->SetNormals(normals_);
+    return skin.mesh.get();
+}
+
+void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out) {
+    ++frame_;
+    out.hasCamera = false;
+    out.meshes.clear();
+    out.lines.clear();
+    out.particles.clear();
+    out.ui = UiDrawList();
+    out.textures.clear();
+    const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.0f;
+
+    FrameView& v = out.view;
+    v = FrameView{};
+    if (engine::Camera* camera = engine::Camera::Main(engine)) {
+        out.hasCamera = true;
+        v.view = camera->ViewMatrix();
+        v.projection = camera->ProjectionMatrix(aspect);
+        v.cameraPosition = camera->transform().position();
+        v.cameraForward = camera->transform().forward();
+        v.farClip = camera->farClip;
+        SkyFromClearColor(glm::vec3(camera->clearColor), v);
+    }
+    if (engine::DirectionalLight* light = engine::DirectionalLight::Main(engine)) {
+        v.lightDirection = glm::normalize(light->direction());
+        v.lightColor = light->color * light->intensity;
+        v.shadows = light->shadows;
+    } else {
+        v.lightColor = glm::vec3(0.0f);
+        v.shadows = false;
+    }
+    const engine::RenderSettings& settings = engine::RenderSettings::Current(engine);
+    v.ambient = settings.ambientColor;
+    if (settings.fog) {
+        v.skyHorizon = settings.fogColor;
+        v.skyGround = settings.fogColor * 0.85f;
+        v.fogStart = settings.fogStart;
+        v.fogEnd = std::max(settings.fogEnd, settings.fogStart + 0.01f);
+    } else {
+        v.fogStart = v.fogEnd = 1e9f;
+    }
+
+    std::vector<glm::vec3> points;
+    for (engine::Component* c : engine.FindAll<engine::Component>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* mr = dynamic_cast<engine::MeshRenderer*>(c)) {
+            if (const engine::Mesh* mesh = mr->DrawMesh())
+                out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
+        } else if (auto* sr = dynamic_cast<engine::SkinnedMeshRenderer*>(c)) {
+            if (const engine::Mesh* mesh = Pose(*sr)) out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
+        } else if (auto* lr = dynamic_cast<engine::LineRenderer*>(c)) {
+            lr->WorldPoints(points);
+            if (points.size() < 2) continue;
+            const glm::vec4 tint = lr->DrawMaterial().color;
+            out.lines.push_back({points, lr->width, lr->width, lr->startColor * tint, lr->endColor * tint});
+        } else if (auto* pe = dynamic_cast<engine::ParticleEffect*>(c)) {
+            const glm::vec4 tint = pe->material ? pe->material->color : glm::vec4(1.0f);
+            for (const engine::Particle& p : pe->particles()) out.particles.push_back({p.position, p.size, p.color * tint});
+        }
+    }
+    for (auto it = skins_.begin(); it != skins_.end();)
+        it = frame_ - it->second.usedFrame > kForgetSkinAfterFrames ? skins_.erase(it) : std::next(it);
+
+    ui_->Collect(engine, size, out);
+}
+
+}  // namespace frontend

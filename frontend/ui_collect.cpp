@@ -1,0 +1,101 @@
+#include "frontend/ui_collect.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/image_geometry.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_input.h"
+#include "frontend/glyph_atlas.h"
+
+namespace frontend {
+
+namespace {
+
+glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
+
+// The bold face of a regular font file, when there is one beside it.
+std::string BoldFile(const std::string& file) {
+    if (file.find("Bold") != std::string::npos) return file;
+    const std::filesystem::path p(file);
+    const std::filesystem::path bold = p.parent_path() / (p.stem().string() + "-Bold" + p.extension().string());
+    return std::filesystem::exists(bold) ? bold.string() : file;
+}
+
+}  // namespace
+
+UiCollector::UiCollector() = default;
+UiCollector::~UiCollector() = default;
+
+const GlyphAtlas* UiCollector::AtlasFor(const std::string& file, float bakeSize) {
+    const auto key = std::make_pair(file, static_cast<int>(bakeSize));
+    auto it = atlases_.find(key);
+    if (it == atlases_.end()) it = atlases_.emplace(key, GlyphAtlas::Load(file, bakeSize)).first;
+    return it->second.get();
+}
+
+void UiCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out) {
+    // The same order presses are tested in, so what is on top is what takes the press.
+    const glm::vec2 screen(size);
+    for (engine::Object* object : engine::UiDrawOrder(engine))
+        for (const auto& c : object->components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* image = dynamic_cast<const engine::Image*>(c.get())) DrawImage(*image, screen, out);
+            if (auto* text = dynamic_cast<const engine::Text*>(c.get())) DrawText(*text, screen, out);
+        }
+}
+
+void UiCollector::DrawImage(const engine::Image& image, glm::vec2 screen, FrameScene& out) {
+    const glm::vec4 color = image.DrawColor();
+    if (color.w <= 0.0f) return;
+    const engine::UiPlacement place = engine::PlaceUiObject(image.object(), screen);
+    const engine::Sprite* sprite = image.sprite.get();
+    const void* texture = nullptr;
+    if (sprite && sprite->width > 0 && sprite->height > 0 &&
+        sprite->pixels.size() >= static_cast<size_t>(sprite->width) * sprite->height * 4) {
+        texture = sprite;
+        out.textures[texture] = {sprite->width, sprite->height, 4, &sprite->pixels, 1};  // sprites never change
+    }
+    const std::vector<engine::ImageVertex> v = engine::ImageTriangles(image, place.local);
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        const glm::vec2 p[3] = {Apply(place.toScreen, v[i].position), Apply(place.toScreen, v[i + 1].position),
+                                Apply(place.toScreen, v[i + 2].position)};
+        const glm::vec2 uv[3] = {v[i].uv, v[i + 1].uv, v[i + 2].uv};
+        out.ui.AddTriangle(texture, p, uv, color);
+    }
+}
+
+void UiCollector::DrawText(const engine::Text& text, glm::vec2 screen, FrameScene& out) {
+    if (text.text.empty() || text.color.w <= 0.0f) return;
+    const engine::Font* font = text.font.get();
+    const std::string file = font && !font->file.empty() ? font->file : kDefaultFontFile.string();
+    const GlyphAtlas* atlas = AtlasFor(text.bold ? BoldFile(file) : file, font ? font->bakeSize : 64.0f);
+    if (!atlas) return;
+    const engine::UiPlacement place = engine::PlaceUiObject(text.object(), screen);
+    TextLayoutOptions o;
+    o.fontSize = text.fontSize;
+    o.box = place.local.size();
+    o.horizontal = static_cast<HAlign>(engine::HorizontalOf(text.alignment));
+    o.vertical = static_cast<VAlign>(engine::VerticalOf(text.alignment));
+    o.wrap = text.wrap;
+    const std::vector<GlyphQuad> quads = LayoutText(*atlas, text.text, o);
+    if (quads.empty()) return;
+    out.textures[atlas] = {atlas->width(), atlas->height(), 1, &atlas->pixels(), 1};
+    for (const GlyphQuad& q : quads) {
+        const glm::vec2 a = place.local.min + q.p0, b = place.local.min + q.p1;
+        const glm::vec2 corners[4] = {Apply(place.toScreen, a), Apply(place.toScreen, {b.x, a.y}),
+                                      Apply(place.toScreen, b), Apply(place.toScreen, {a.x, b.y})};
+        const glm::vec2 uvs[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
+        out.ui.AddQuad(atlas, corners, uvs, text.color);
+    }
+}
+
+bool PressUiAt(engine::Engine& engine, glm::ivec2 screen, glm::vec2 pixel) {
+    return engine::PressAt(engine, pixel, glm::vec2(screen));
+}
+
+}  // namespace frontend

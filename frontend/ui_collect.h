@@ -1,0 +1,43 @@
+#pragma once
+// The UI canvases as triangles in window pixels: images (sprite, colour, alpha, fill amount) and
+// texts through glyph atlases, in hierarchy order so later siblings are drawn on top.
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "frontend/frame_scene.h"
+
+namespace engine {
+class Engine;
+class Object;
+class Text;
+class Image;
+}  // namespace engine
+
+namespace frontend {
+
+class GlyphAtlas;
+
+class UiCollector {
+public:
+    UiCollector();
+    ~UiCollector();
+    // Appends every active root canvas of the engine, lowest sorting order first, to out.ui
+    // (and the textures it uses to out.textures).
+    void Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out);
+
+private:
+    void DrawImage(const engine::Image& image, glm::vec2 screen, FrameScene& out);
+    void DrawText(const engine::Text& text, glm::vec2 screen, FrameScene& out);
+    // The atlas of a font file at a bake size, loaded once (nullptr, logged once, when it fails).
+    const GlyphAtlas* AtlasFor(const std::string& file, float bakeSize);
+
+    std::map<std::pair<std::string, int>, std::unique_ptr<GlyphAtlas>> atlases_;
+};
+
+// Presses the UI control under a window pixel (origin bottom-left); true when one took it.
+bool PressUiAt(engine::Engine& engine, glm::ivec2 screen, glm::vec2 pixel);
+
+}  // namespace frontend

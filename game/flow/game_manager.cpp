@@ -1,0 +1,225 @@
+#include "game/flow/game_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
+#include "engine/input/touch_input.h"
+#include "engine/media/camera.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/text.h"
+#include "game/analytics/caught_failures.h"
+#include "game/analytics/custom_analtyics.h"
+#include "game/flow/game_keys.h"
+#include "game/interface/game_currency_handler.h"
+#include "game/interface/ui_manager.h"
+#include "game/levels/level_info.h"
+#include "game/levels/level_manager.h"
+#include "game/weapons/arrows_manager.h"
+#include "game/weapons/sword_manager.h"
+#include "game/weapons/swtich_weapon_manager.h"
+
+namespace game {
+namespace {
+const engine::Registration<GameManager> kRegistration("GameManager", [](auto& t) {
+    t.Field("camera_", &GameManager::camera_);
+    t.Field("BreakParticlePrefab", &GameManager::BreakParticlePrefab);
+    t.Field("SWM", &GameManager::SWM);
+    t.Operation("RetryBtn", &GameManager::RetryBtn);
+    t.Operation("NextBtn", &GameManager::NextBtn);
+    t.Operation("ExitApplication", &GameManager::ExitApplication);
+});
+
+GameKeys& Keys() {
+    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
+    return *GameKeys::instance;
+}
+
+UIManager& Ui() {
+    if (!UIManager::instance) throw std::runtime_error("no UIManager in the scene");
+    return *UIManager::instance;
+}
+
+SwtichWeaponManager& Switcher() {
+    if (!SwtichWeaponManager::instance) throw std::runtime_error("no SwtichWeaponManager in the scene");
+    return *SwtichWeaponManager::instance;
+}
+
+CustomAnaltyics& Analytics() {
+    if (!CustomAnaltyics::instance) throw std::runtime_error("no CustomAnaltyics in the scene");
+    return *CustomAnaltyics::instance;
+}
+}  // namespace
+
+void GameManager::Wake() { instance = this; }
+
+void GameManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameManager::Frame() {
+    if (!PreGameStart) return;
+    const engine::TouchInput& input = engine().input();
+    if (input.GetKeyDown('R')) RetryBtn();
+    if (!gamestart && input.GetKeyDown('D')) {
+        GameStart();
+        gamestart = true;
+    }
+}
+
+std::string GameManager::CurrentLevelName() const {
+    LevelManager* levels = LevelManager::instance;
+    LevelInfo* level = levels ? levels->CurrentLevel.Get() : nullptr;
+    return level ? level->LevelName : std::string();
+}
+
+void GameManager::GameStart() {
+    gamestate = GameState::GamePlay;
+    Guarded(engine(), "GameManager.GameStart", [this] {
+        UIManager& ui = Ui();
+        Show(ui.MainMenuDailogue, false);
+        Show(ui.GamePlayDailogue, true);
+        Show(ui.GamePlayInputCanvas, true);
+        Switcher().SwitchWeapon(0);
+        Show(ui.TutorialDialogue, false);
+        GameKeys& keys = Keys();
+        Analytics().GameStart(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(), CurrentLevelName());
+    });
+}
+
+void GameManager::GameOver(float time) {
+    StopRoutine(GameOverCor);
+    GameOverCor = StartRoutine(GameOverRoutine(time));
+}
+
+engine::Routine GameManager::GameOverRoutine(float time) {
+    co_await engine::WaitSeconds{time};
+    if (gamestate == GameState::GamePlay || gamestate == GameState::MainMenu) {
+        gamestate = GameState::GameOver;
+        Guarded(engine(), "GameManager.GameOver", [this] {
+            UIManager& ui = Ui();
+            Show(ui.GameOverDailogue, true);
+            Show(ui.GamePlayInputCanvas, false);
+            Show(ui.GamePlayDailogue, false);
+            Switcher().StopWeapons();
+            Show(ui.CurrentSelectedWeaponDialogue, false);
+            GameKeys& keys = Keys();
+            const int repeats = keys.GetLevelRepeatRate();
+            Analytics().GameOver(keys.GetLevelNumber(), keys.GetCoins(), repeats, CurrentLevelName());
+            keys.SetLevelRepeatRate(repeats + 1);
+        });
+    }
+    co_await engine::WaitFrame{};
+}
+
+void GameManager::LevelComplete(float time) {
+    StopRoutine(LevelCompleteCor);
+    LevelCompleteCor = StartRoutine(LevelCompleteRoutine(time));
+}
+
+engine::Routine GameManager::LevelCompleteRoutine(float time) {
+    co_await engine::WaitSeconds{time};
+    if (gamestate == GameState::GamePlay) {
+        gamestate = GameState::LevelComplete;
+        Guarded(engine(), "GameManager.LevelComplete", [this] {
+            UIManager& ui = Ui();
+            Show(ui.LevelCompleteDailogue, true);
+            Show(ui.GamePlayInputCanvas, false);
+            Show(ui.GamePlayDailogue, false);
+            Switcher().StopWeapons();
+            LevelInfo* level = LevelManager::instance ? LevelManager::instance->CurrentLevel.Get() : nullptr;
+            if (!level) throw std::runtime_error("no current level to pay out");
+            const int award = engine().random().Range(5, 10) + level->EnemyCoinCount + level->BrokenStuffCoinCount;
+            pretotalcoins = award;
+            ui.LevelCompleteCoinText->text = std::to_string(award);
+            if (!GameCurrencyHandler::instance) throw std::runtime_error("no GameCurrencyHandler in the scene");
+            GameCurrencyHandler::instance->AddToCoins(award);
+            GameCurrencyHandler::instance->SaveCoins();
+            Show(ui.CurrentSelectedWeaponDialogue, false);
+            GameKeys& keys = Keys();
+            Analytics().LevelComplete(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
+                                      CurrentLevelName());
+            keys.SetLevelRepeatRate(0);
+        });
+    }
+    co_await engine::WaitFrame{};
+}
+
+void GameManager::NextBtn() {
+    if (NextBtnPress) return;
+    NextBtnPress = true;
+    StartRoutine(NextRoutine());
+}
+
+engine::Routine GameManager::NextRoutine() {
+    co_await engine::WaitSeconds{0.0};
+    UIManager& ui = Ui();
+    // The award coins' flight to the counter joins with the coin flights.
+    const float balance = static_cast<float>(Keys().GetCoins());
+    engine::Ref<engine::Text> coinText = ui.CoinText;
+    engine::Ref<engine::Text> awardText = ui.LevelCompleteCoinText;
+    auto rolled = std::make_shared<float>(static_cast<float>(pretotalcoins));
+    auto counted = std::make_shared<float>(static_cast<float>(pretotalcoins));
+    auto show = [](const engine::Ref<engine::Text>& text, float value) {
+        if (engine::Text* t = text.Get()) t->text = std::to_string(static_cast<int>(std::trunc(value)));
+    };
+    engine().tweens()
+        .NumberTo(&object(), [rolled] { return *rolled; }, [rolled](float v) { *rolled = v; }, balance, 1.0f)
+        .SetEase(engine::Ease::Linear)
+        .OnUpdate([rolled, coinText, show] { show(coinText, *rolled); });
+    engine().tweens()
+        .NumberTo(&object(), [counted] { return *counted; }, [counted](float v) { *counted = v; }, 0.0f, 1.0f)
+        .SetEase(engine::Ease::Linear)
+        .OnUpdate([counted, awardText, show] { show(awardText, *counted); });
+    co_await engine::WaitSeconds{2.5};
+    if (GameCurrencyHandler::instance) GameCurrencyHandler::instance->UpdateUI();
+    NextLevelIteration();
+    RetryBtn();
+}
+
+void GameManager::NextLevelIteration() {
+    GameKeys& keys = Keys();
+    const int level = keys.GetLevelNumber();
+    LevelManager* levels = LevelManager::instance;
+    if (!levels) throw std::runtime_error("no LevelManager in the scene");
+    const int count = static_cast<int>(levels->Levels.size());
+    if (count > 0 && level % count == 0) levels->LevelsArrayReshuffle();
+    keys.SetLevelNumber(level + 1);
+    const int index = keys.GetLevelNumberIndex() + 1;
+    keys.SetLevelNumberIndex(index > count ? 1 : index);
+}
+
+void GameManager::RetryBtn() {
+    ResetGamePlay();
+    engine().LoadScene("LoadingScene");
+}
+
+void GameManager::ResetGamePlay() {
+    if (SwtichWeaponManager::instance) SwtichWeaponManager::instance->StopWeapons();
+    // Water splashes, nukes, grenades and coin flights reset here once they exist.
+    if (ArrowsManager::instance) ArrowsManager::instance->ResetArrows();
+    if (SwordManager::instance) SwordManager::instance->ResetSword();
+    Keys().SetDontDrestroyCheck(1);
+}
+
+void GameManager::CameraShake() {
+    engine::Camera& cam = *camera_;
+    engine().tweens().PauseAll(cam.object());
+    engine().tweens().ShakePosition(cam.object(), 1.0f, 2.0f, 5, 12.5f, true).SetEase(engine::Ease::Linear);
+}
+
+std::string GameManager::TimeInProperFormat(float time) {
+    // Minutes and seconds of the span rounded to the millisecond; whole hours are not shown. A
+    // countdown that has just passed zero reads 00:00.
+    const long long ms = std::max(0LL, std::llround(static_cast<double>(time) * 1000.0));
+    const long long totalSeconds = ms / 1000;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", (totalSeconds / 60) % 60, totalSeconds % 60);
+    return buf;
+}
+
+void GameManager::ExitApplication() { engine().RequestQuit(); }
+
+}  // namespace game

@@ -1,0 +1,13 @@
+#include "game/levels/enemy_type.h"
+
+#include "engine/core/type_registry.h"
+
+namespace game {
+namespace {
+const engine::RecordRegistration<EnemyType> kRegistration("EnemyType", [](auto& r) {
+    r.Field("enemyType", &EnemyType::enemyType);
+    r.Field("Run", &EnemyType::Run);
+    r.Field("Hide", &EnemyType::Hide);
+});
+}  // namespace
+}  // namespace game

@@ -1,0 +1,145 @@
+#include "game/levels/level_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/engine.h"
+#include "engine/core/type_registry.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/analytics/caught_failures.h"
+#include "game/flow/game_keys.h"
+#include "game/interface/ui_manager.h"
+#include "game/levels/level_info.h"
+
+namespace game {
+namespace {
+const engine::Registration<LevelManager> kRegistration("LevelManager", [](auto& t) {
+    t.Field("Levels", &LevelManager::Levels);
+    t.Field("TestLevel", &LevelManager::TestLevel);
+    t.Field("levelnumber", &LevelManager::levelnumber);
+    t.Operation("StartLevel", &LevelManager::StartLevel);
+    t.Operation("NormalLevelStart", &LevelManager::NormalLevelStart);
+});
+
+GameKeys& Keys() {
+    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
+    return *GameKeys::instance;
+}
+
+LevelRandomization IdentityOrder(size_t count) {
+    LevelRandomization r;
+    for (size_t i = 0; i < count; ++i) r.order.push_back(static_cast<int32_t>(i));
+    return r;
+}
+}  // namespace
+
+void LevelManager::Wake() {
+    instance = this;
+    engine::Object& parent = engine().CreateObject("Level Parent");
+    parent.transform().SetPosition(glm::vec3(0.0f));
+    parent.transform().SetEulerAngles(glm::vec3(0.0f));
+    LevelParent = &parent;
+}
+
+void LevelManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void LevelManager::FirstFrame() { StartLevel(); }
+
+void LevelManager::StartLevel() {
+    CheckRandamizationOrderStatus();
+    NormalLevelStart();
+}
+
+void LevelManager::CheckRandamizationOrderStatus() {
+    Guarded(engine(), "LevelManager.CheckRandamizationOrderStatus", [this] {
+        GameKeys& keys = Keys();
+        if (!keys.LevelRandomizationOrderHasKey()) keys.SetLevelRandomizationOrder(IdentityOrder(Levels.size()));
+        LevelRandomization order = keys.GetLevelRandomizationOrder();
+        if (order.order.size() < Levels.size()) {
+            order = IdentityOrder(Levels.size());
+            keys.SetLevelRandomizationOrder(order);
+        }
+        const std::vector<engine::Ref<LevelInfo>> authored = Levels;
+        for (size_t p = 0; p < Levels.size(); ++p) {
+            const int32_t index = order.order[p];
+            if (index < 0 || index >= static_cast<int32_t>(authored.size()))
+                throw std::out_of_range("stored level order names level " + std::to_string(index) + " of " +
+                                        std::to_string(authored.size()));
+            Levels[p] = authored[static_cast<size_t>(index)];
+            Levels[p]->object().name = std::to_string(index);
+        }
+    });
+}
+
+void LevelManager::NormalLevelStart() {
+    GameKeys& keys = Keys();
+    const int level = keys.GetLevelNumber();
+    int index = keys.GetLevelNumberIndex();
+    const int count = static_cast<int>(Levels.size());
+    if (count == 0) throw std::runtime_error("LevelManager has no level templates");
+    if (index > count) {
+        keys.SetLevelNumberIndex(count);
+        index = count;
+    }
+    int position = std::max(index - 1, 0);
+    int shown = std::max(level, 1);
+    bool firstLevel = level <= 1;
+    if (TestLevel) {
+        position = std::max(levelnumber, 0);
+        if (position >= count)
+            throw std::out_of_range("test level " + std::to_string(position) + " is past the " + std::to_string(count) +
+                                    " level templates");
+        shown = std::max(levelnumber, 0) + 1;
+        firstLevel = levelnumber <= 0;
+    }
+
+    engine::Object& copy = engine().Instantiate(Levels[static_cast<size_t>(position)]->object(), glm::vec3(0.0f),
+                                                glm::quat(1, 0, 0, 0));
+    copy.transform().SetPosition(glm::vec3(0.0f));
+    copy.transform().SetEulerAngles(glm::vec3(0.0f));
+    copy.transform().localScale = glm::vec3(1.0f);
+    LevelInfo* info = copy.GetComponent<LevelInfo>();
+    if (!info) throw std::runtime_error("level template '" + copy.name + "' has no LevelInfo");
+    CurrentLevel = info;
+    copy.transform().SetParent(&LevelParent->transform());
+    copy.SetActive(true);
+    info->createEnemies();
+    info->SendWithWave();
+
+    UIManager& ui = *UIManager::instance;
+    ui.SetLevelNumberText(shown);
+    if (firstLevel) {
+        Show(ui.TutorialDialogue, true);
+        ui.TutorialSwipeImage->object().SetActive(true);
+        Show(ui.WeaponSelectionUIDialogue, false);
+        ui.MainMenuTapToStartText->text = "SWIPE AROUND AND KILL ENEMY";
+        return;
+    }
+    // The forced first-purchase tutorial of the weapon shop starts here once the shop exists.
+    Show(ui.TutorialDialogue, keys.GetFirstWeaponBuyTutorialCheck() == 0);
+    Show(ui.WeaponSelectionUIDialogue, true);
+    ui.MainMenuTapToStartText->text = "TAP TO START";
+}
+
+void LevelManager::LevelsArrayReshuffle() {
+    const int count = static_cast<int>(Levels.size());
+    for (int i = 0; i < count; ++i) {
+        const int j = engine().random().Range(i, count);
+        std::swap(Levels[static_cast<size_t>(i)], Levels[static_cast<size_t>(j)]);
+    }
+    GameKeys& keys = Keys();
+    LevelRandomization order = keys.GetLevelRandomizationOrder();
+    if (order.order.size() < Levels.size()) order.order.resize(Levels.size(), 0);
+    for (int i = 0; i < count; ++i) {
+        std::string digits;
+        for (char ch : Levels[static_cast<size_t>(i)]->object().name)
+            if (std::isdigit(static_cast<unsigned char>(ch))) digits += ch;
+        order.order[static_cast<size_t>(i)] = digits.empty() ? i : std::stoi(digits);
+    }
+    keys.SetLevelRandomizationOrder(order);
+}
+
+}  // namespace game

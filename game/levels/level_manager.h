@@ -1,0 +1,39 @@
+#pragma once
+// Decides which level template is played and in which order, and brings the chosen level into the
+// gameplay scene. The first pass follows the authored order; every later pass a fresh shuffle.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/identity.h"
+
+namespace game {
+
+class LevelInfo;
+
+class LevelManager : public engine::Component {
+public:
+    static inline LevelManager* instance = nullptr;
+
+    engine::Ref<LevelInfo> CurrentLevel;
+    // Level templates in authored order; reordered in place at start.
+    std::vector<engine::Ref<LevelInfo>> Levels;
+    bool TestLevel = false;
+    int32_t levelnumber = 1;
+
+    void Wake() override;
+    void FirstFrame() override;
+    void OnDestroy() override;
+
+    void StartLevel();
+    // Instantiates the level of the stored position and sets the captions and tutorial.
+    void NormalLevelStart();
+    // Draws and stores a new level order for the next pass.
+    void LevelsArrayReshuffle();
+    // Applies the stored level order to Levels (guarded).
+    void CheckRandamizationOrderStatus();
+
+private:
+    engine::Ref<engine::Object> LevelParent;
+};
+
+}  // namespace game

@@ -1,0 +1,263 @@
+#include "game/weapons/swtich_weapon_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/type_registry.h"
+#include "engine/media/audio_source.h"
+#include "engine/ui/text.h"
+#include "game/flow/game_keys.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/player_manager.h"
+#include "game/interface/sounds_manager.h"
+#include "game/interface/ui_manager.h"
+#include "game/levels/level_info.h"
+#include "game/levels/level_manager.h"
+#include "game/player/player_controller.h"
+#include "game/weapons/arrows_manager.h"
+#include "game/weapons/sword_manager.h"
+#include "game/weapons/weapon_info.h"
+
+namespace game {
+namespace {
+const engine::RecordRegistration<weapons_> kWeaponsRecord("weapons_", [](auto& t) {
+    t.Field("switchtime", &weapons_::switchtime);
+    t.Field("weapon", &weapons_::weapon);
+});
+const engine::Registration<SwtichWeaponManager> kRegistration("SwtichWeaponManager", [](auto& t) {
+    t.Field("weapon", &SwtichWeaponManager::weapon);
+    t.Field("timerText", &SwtichWeaponManager::timerText);
+    t.Field("AS", &SwtichWeaponManager::AS);
+    t.Operation("StopWeapons", &SwtichWeaponManager::StopWeapons);
+    t.Operation("SwitchWeapon", &SwtichWeaponManager::SwitchWeapon);
+});
+
+CurrentSelectedWeapons FirstLoadout() {
+    CurrentSelectedWeapons first;
+    first.Weapons.push_back(Weapon::Arrow);
+    first.Weapons.push_back(Weapon::Sword);
+    return first;
+}
+
+PlayerController& CurrentPlayer() {
+    PlayerManager* pm = PlayerManager::instance;
+    PlayerController* pc = pm ? pm->CurrentPlayer.Get() : nullptr;
+    if (!pc) throw std::runtime_error("no current player to launch the weapon from");
+    return *pc;
+}
+
+GameKeys& Keys() {
+    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
+    return *GameKeys::instance;
+}
+}  // namespace
+
+std::string FormatTimer(float seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(seconds));
+    return buffer;
+}
+
+void SwtichWeaponManager::Wake() {
+    instance = this;
+    FirstTimeWeaponSelect();
+    counter = -1;
+}
+
+void SwtichWeaponManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void SwtichWeaponManager::FirstTimeWeaponSelect() {
+    GameKeys& keys = Keys();
+    if (!keys.HasKeyCurrentSelectedWeapons()) {
+        CurrentWeapons = FirstLoadout();
+        keys.SetCurrentSelectedWeapons(CurrentWeapons);
+        return;
+    }
+    // A stored loadout that does not parse or is empty is played as the first one; the stored
+    // text is left as it is until the loadout next changes.
+    try {
+        CurrentWeapons = keys.GetCurrentSelectedWeapons();
+    } catch (const std::exception& e) {
+        spdlog::error("stored loadout ignored: {}", e.what());
+        CurrentWeapons = FirstLoadout();
+        return;
+    }
+    if (CurrentWeapons.Weapons.empty()) {
+        spdlog::error("stored loadout is empty; playing the first loadout");
+        CurrentWeapons = FirstLoadout();
+    }
+}
+
+float SwtichWeaponManager::GetTime(Weapon::Weapon_ w) const {
+    for (const weapons_& entry : weapon)
+        if (entry.weapon == w) return entry.switchtime;
+    return 0.0f;
+}
+
+void SwtichWeaponManager::FirstFrame() { timeleft = totaltime = GetTime(CurrentWeapons.Weapons[0]); }
+
+void SwtichWeaponManager::Frame() {
+    GameManager* gm = GameManager::instance;
+    if (!gm || !gm->IsGamePlayState() || !start_) return;
+    timeleft -= engine().time().delta;
+    if (timeleft <= 0.0f) {
+        // The period that follows lasts the time of the weapon whose period just ended.
+        const size_t ended = static_cast<size_t>(std::max(counter, 0));
+        timeleft = totaltime = ended < CurrentWeapons.Weapons.size() ? GetTime(CurrentWeapons.Weapons[ended]) : 0.0f;
+        SwitchWeapon(0.0f);
+    }
+    if (auto* text = timerText.Get()) {
+        timerBuffer_ = FormatTimer(timeleft);
+        if (text->text != timerBuffer_) text->text = timerBuffer_;
+    }
+    // The active slot's grey fill (1 - timeleft / totaltime) belongs to the selection screen's
+    // loadout slots, which are not part of this build.
+}
+
+void SwtichWeaponManager::SwitchWeapon(float time) {
+    StopRoutine(SwitchWeaponCor);
+    SwitchWeaponCor = StartRoutine(DelaySwitchWeapon(time));
+}
+
+bool SwtichWeaponManager::InExtraTime() const {
+    LevelManager* lm = LevelManager::instance;
+    LevelInfo* level = lm ? lm->CurrentLevel.Get() : nullptr;
+    return level && level->ExtraTime;
+}
+
+engine::Routine SwtichWeaponManager::DelaySwitchWeapon(float time) {
+    co_await engine::WaitSeconds{time};
+    if (InExtraTime()) {
+        // "Destroy Everything": restart the first weapon (a nuke with three or more) every second.
+        if (CurrentWeapons.Weapons.size() > 2) CurrentWeapons.Weapons[0] = Weapon::Nuke;
+        counter = 0;
+        if (UIManager* ui = UIManager::instance)
+            if (auto* panel = ui->CurrentSelectedWeaponDialogue.Get()) panel->SetActive(false);
+        for (weapons_& entry : weapon) entry.switchtime = 1.0f;
+        if (timeleft > 1.0f) timeleft = 1.0f;
+    } else {
+        counter += 1;
+        if (counter > static_cast<int>(CurrentWeapons.Weapons.size()) - 1) counter = 0;
+    }
+    start_ = true;
+    StopWeapons();
+    AttackWithSelectedWeapon(CurrentWeapons.Weapons[static_cast<size_t>(counter)]);
+    // The loadout slots' grey fills and selection marks are redrawn here by the selection screen,
+    // which is not part of this build.
+}
+
+void SwtichWeaponManager::StopWeapons() {
+    // A manager missing from the scene has nothing running to stop.
+    if (ArrowsManager::instance) ArrowsManager::instance->StopEveryCor();
+    if (SwordManager::instance) SwordManager::instance->StopEveryCor();
+    // The nuke and grenade managers' StopEveryCor go here once those weapons exist.
+}
+
+void SwtichWeaponManager::AttackWithSelectedWeapon(Weapon::Weapon_ w) {
+    PlayerController& player = CurrentPlayer();
+    player.SelectedWeapon = w;
+    switch (w) {
+        case Weapon::Arrow:
+            if (!ArrowsManager::instance) throw std::runtime_error("no ArrowsManager for the arrow's turn");
+            ArrowsManager::instance->ArrowLaunch(&player);
+            break;
+        case Weapon::Sword:
+            if (!SwordManager::instance) throw std::runtime_error("no SwordManager for the sword's turn");
+            SwordManager::instance->TapToLaunch(1.0f);
+            break;
+        case Weapon::Nuke:  // NukeManager.TapToLaunch(0) once the nuke exists
+        case Weapon::Grenade:  // GrenadeManager.GrenadeLaunch(player) once the grenade exists
+            break;
+        default:
+            return;
+    }
+    if (!InExtraTime())
+        if (SoundsManager* sounds = SoundsManager::instance)
+            sounds->PlaySound(sounds->WeaponSwitchSound, AS.Get(), 1.0f);
+}
+
+int SwtichWeaponManager::LoadoutCapacity() const {
+    // The selection screen's slot count decides this once the shop exists.
+    return kDefaultLoadoutSlots;
+}
+
+void SwtichWeaponManager::AddNewWeapon(Weapon::Weapon_ w) {
+    auto& list = CurrentWeapons.Weapons;
+    const size_t capacity = static_cast<size_t>(std::max(LoadoutCapacity(), 1));
+    if (list.size() < capacity) {
+        list.push_back(w);
+    } else {
+        std::rotate(list.begin(), list.begin() + 1, list.end());
+        list.back() = w;
+    }
+    Keys().SetCurrentSelectedWeapons(CurrentWeapons);
+}
+
+void SwtichWeaponManager::BuyWeapon(Weapon::Weapon_ w, engine::AudioSource* buttonSource) {
+    if (SoundsManager* sounds = SoundsManager::instance)
+        sounds->PlaySound(sounds->WeaponUpgradeSound, buttonSource, 0.5f);
+    if (AlreadyExistInCurrentWeapon(w)) return;
+    GameKeys& keys = Keys();
+    if (keys.GetWeaponLockStatus(w) != 0) {
+        AddNewWeapon(w);
+    } else {
+        const int balance = keys.GetCoins();
+        switch (w) {
+            case Weapon::Arrow:
+                if (ArrowsManager::instance) ArrowsManager::instance->BuyOrSelectArrow(balance);
+                break;
+            case Weapon::Sword:
+                if (SwordManager::instance) SwordManager::instance->BuyOrSelectSword(balance);
+                break;
+            case Weapon::Nuke:     // NukeManager.BuyOrSelectNuke(balance) once the nuke exists
+            case Weapon::Grenade:  // GrenadeManager.BuyOrSelectArrow(balance) once the grenade exists
+            default:
+                break;
+        }
+        if (keys.GetFirstWeaponBuyTutorialCheck() == 0) {
+            keys.SetFirstWeaponBuyTutorialCheck(1);
+            // The selection screen's ForceFullTutorial(false) ends the first-buy tutorial here.
+        }
+    }
+    // The selection screen redraws its shop buttons and loadout slots here.
+}
+
+bool SwtichWeaponManager::AlreadyExistInCurrentWeapon(Weapon::Weapon_ w) const {
+    return AlreadyExistInCurrentWeaponIndexNumber(w) >= 0;
+}
+
+int SwtichWeaponManager::AlreadyExistInCurrentWeaponIndexNumber(Weapon::Weapon_ w) const {
+    const auto& list = CurrentWeapons.Weapons;
+    auto it = std::find(list.begin(), list.end(), w);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+bool SwtichWeaponManager::isAWeapon(const engine::Object& tag_) {
+    return tag_.CompareTag("Arrow") || tag_.CompareTag("Sword") || tag_.CompareTag("Nuke") ||
+           tag_.CompareTag("Grenade");
+}
+
+void SwtichWeaponManager::StopEnableDisableMesh_Cor(WeaponInfo& WI) {
+    // Stop without emptying the handle: a later stop of a finished routine does nothing.
+    engine::RoutineHandle copy = WI.EnableDisableMesh_Cor;
+    StopRoutine(copy);
+}
+
+void SwtichWeaponManager::EnableDisableMesh(WeaponInfo& WI, bool value, float time) {
+    StopEnableDisableMesh_Cor(WI);
+    WI.EnableDisableMesh_Cor = StartRoutine(DelayEnableDisableMesh(engine::Ref<WeaponInfo>(&WI), value, time));
+}
+
+engine::Routine SwtichWeaponManager::DelayEnableDisableMesh(engine::Ref<WeaponInfo> WI, bool value, float time) {
+    co_await engine::WaitSeconds{time};
+    if (WeaponInfo* target = WI.Get()) target->object().SetActive(value);
+}
+
+}  // namespace game

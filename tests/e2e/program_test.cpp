@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/program_runner.h"
+
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+namespace {
+
+const nlohmann::json kFirstRunKeys = nlohmann::json::parse(R"({"GameVersion1": 1, "Coins": 0, "Gems": 0, "Level": 1,
+    "WeaponLockStatus0": 1, "WeaponLockStatus1": 1, "WeaponPrice1": 5, "WeaponPrice2": 5, "WeaponPrice3": 100,
+    "DontDestroyCheck": 0})");
+
+nlohmann::json Dump(const TempDir& data) {
+    auto r = RunProgram("store dump --data-dir " + data.str() + " --log-level off");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return nlohmann::json::parse(r.out);
+}
+
+TEST(ProgramStartUp, LoadsGameplayAndWritesTheFirstRunKeysOnce) {
+    TempDir data;
+    auto r = RunProgram("--headless --frames 300 --data-dir " + data.str());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("scene 'Gameplay' loaded"), std::string::npos) << r.out;
+    EXPECT_EQ(Dump(data), kFirstRunKeys);
+
+    // A second run writes none of the first-run keys again: a changed value stays changed.
+    auto reset = RunProgram("--headless --frames 30 --data-dir " + data.str());
+    ASSERT_EQ(reset.status, 0) << reset.out;
+    EXPECT_EQ(Dump(data), kFirstRunKeys);
+}
+
+TEST(ProgramStartUp, AGarbageStoreIsKeptAsideAndAFreshOneStarts) {
+    TempDir data;
+    std::ofstream(data.path() / "store.db") << std::string(4096, 'x') << "not a database";
+    auto r = RunProgram("--headless --frames 120 --data-dir " + data.str());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("corrupt"), std::string::npos) << r.out;
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data.path()))
+        if (e.path().filename().string().rfind("store.db.corrupt-", 0) == 0) {
+            ++aside;
+            std::ifstream in(e.path());
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(bytes, std::string(4096, 'x') + "not a database");
+        }
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(Dump(data)["Level"], 1);
+}
+
+TEST(ProgramStartUp, BadContentExitsWithStatusTwoNamingTheFile) {
+    TempDir content;
+    std::filesystem::create_directories(content.path() / "scenes");
+    std::ofstream(content.path() / "project.json") << R"({"firstScene": "Start"})";
+    std::ofstream(content.path() / "scenes" / "Start.json") << R"({"objects": [{"name": )";
+    TempDir data;
+    auto r = RunProgram("--headless --frames 10 --content " + content.str() + " --data-dir " + data.str());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Start.json"), std::string::npos) << r.out;
+}
+
+TEST(ProgramOptions, ErrorsAndUnsupportedOptionsExitWithStatusTwo) {
+    TempDir data;
+    for (const std::string args : {"--frames -3", "--no-such-option", "--log-level loud", "--scene ../x --headless"}) {
+        auto r = RunProgram(args + " --data-dir " + data.str());
+        EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find("barrage:"), std::string::npos) << args;
+    }
+}
+
+TEST(ProgramCommands, StoreResetAndEmptyOutbox) {
+    TempDir data;
+    ASSERT_EQ(RunProgram("--headless --frames 60 --data-dir " + data.str()).status, 0);
+    auto reset = RunProgram("store reset --data-dir " + data.str());
+    EXPECT_EQ(reset.status, 0) << reset.out;
+    EXPECT_EQ(Dump(data), nlohmann::json::object());
+
+    TempDir fresh;
+    auto outbox = RunProgram("outbox dump --data-dir " + fresh.str() + " --log-level off");
+    EXPECT_EQ(outbox.status, 0);
+    EXPECT_EQ(outbox.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/media/audio_source.h"
+#include "engine/media/synth.h"
+
+namespace {
+
+using engine::AudioSource;
+using engine::NullAudioDevice;
+
+std::shared_ptr<engine::AudioClip> Clip(double seconds) {
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->sampleRate = 1000;
+    clip->samples.assign(static_cast<size_t>(seconds * 1000.0), 0.0f);
+    return clip;
+}
+
+class MediaAudio : public ::testing::Test {
+  protected:
+    AudioSource& Source(bool active = true) {
+        auto& o = engine.CreateObject("speaker");
+        o.SetActive(active);
+        return o.AddComponent<AudioSource>();
+    }
+    NullAudioDevice& Device() { return dynamic_cast<NullAudioDevice&>(engine::AudioDeviceOf(engine)); }
+    void RunFor(double seconds) {
+        const double until = engine.time().now + seconds;
+        while (engine.time().now + 1e-9 < until) engine.RunFrame();
+    }
+    engine::Engine engine;
+};
+
+TEST_F(MediaAudio, PlaysUntilTheClipLengthPassesAndPlayRestarts) {
+    AudioSource& s = Source();
+    s.clip = Clip(0.5);
+    s.volume = 0.25f;
+    EXPECT_FALSE(s.isPlaying());
+    s.Play();
+    EXPECT_TRUE(s.isPlaying());
+    const NullAudioDevice::Voice* v = Device().Current(s.id());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->clip, s.clip);
+    EXPECT_FLOAT_EQ(v->settings.volume, 0.25f);
+
+    RunFor(0.3);
+    EXPECT_TRUE(s.isPlaying());
+    s.Play();  // from the start again: 0.5 s more
+    RunFor(0.4);
+    EXPECT_TRUE(s.isPlaying());
+    RunFor(0.11);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(Device().playCount(), 2u);
+}
+
+TEST_F(MediaAudio, LoopsPlayUntilStoppedAndSourcesWithoutClipsPlayNothing) {
+    AudioSource& s = Source();
+    s.Play();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(Device().playCount(), 0u);
+    s.clip = Clip(0.1);
+    s.loop = true;
+    s.Play();
+    RunFor(2.0);
+    EXPECT_TRUE(s.isPlaying());
+    s.Stop();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(Device().Current(s.id()), nullptr);
+}
+
+TEST_F(MediaAudio, VolumeIsKeptInRangeAndMuteSilencesWithoutStopping) {
+    struct Case {
+        float volume;
+        bool mute;
+        float heard;
+    };
+    for (const Case& c : {Case{2.0f, false, 1.0f}, Case{-1.0f, false, 0.0f}, Case{NAN, false, 0.0f},
+                          Case{0.5f, true, 0.0f}, Case{0.5f, false, 0.5f}}) {
+        AudioSource& s = Source();
+        s.clip = Clip(1.0);
+        s.volume = c.volume;
+        s.mute = c.mute;
+        s.Play();
+        EXPECT_TRUE(s.isPlaying());
+        EXPECT_FLOAT_EQ(Device().Current(s.id())->settings.volume, c.heard) << c.volume << " " << c.mute;
+    }
+}
+
+TEST_F(MediaAudio, ChangesWhilePlayingReachTheDevice) {
+    AudioSource& s = Source();
+    s.clip = Clip(1.0);
+    s.Play();
+    s.transform().localPosition = {3, 4, 5};
+    s.volume = 0.5f;
+    engine.RunFrame();
+    const auto& settings = Device().Current(s.id())->settings;
+    EXPECT_EQ(settings.position, glm::vec3(3, 4, 5));
+    EXPECT_FLOAT_EQ(settings.volume, 0.5f);
+    s.mute = true;
+    engine.RunFrame();
+    EXPECT_FLOAT_EQ(Device().Current(s.id())->settings.volume, 0.0f);
+}
+
+TEST_F(MediaAudio, PlayOnWakeFollowsActivationAndInactiveSourcesStaySilent) {
+    AudioSource& s = Source(false);
+    s.clip = Clip(1.0);
+    s.Play();
+    EXPECT_FALSE(s.isPlaying()) << "an inactive source does not play";
+    s.object().SetActive(true);
+    EXPECT_TRUE(s.isPlaying()) << "plays on becoming active";
+    s.object().SetActive(false);
+    EXPECT_FALSE(s.isPlaying()) << "stops on becoming inactive";
+
+    AudioSource& quiet = Source(false);
+    quiet.clip = Clip(1.0);
+    quiet.playOnWake = false;
+    quiet.object().SetActive(true);
+    EXPECT_FALSE(quiet.isPlaying());
+}
+
+TEST_F(MediaAudio, OneShotsOverlapTheSourcesSoundUntilStopped) {
+    AudioSource& s = Source();
+    s.clip = Clip(1.0);
+    s.volume = 0.8f;
+    s.Play();
+    s.PlayOneShot(Clip(0.2), 0.5f);
+    s.PlayOneShot(Clip(0.2), 0.5f);
+    EXPECT_EQ(Device().OneShotsPlaying(s.id()), 2u);
+    s.Play();  // does not cut the one-shots
+    EXPECT_EQ(Device().OneShotsPlaying(s.id()), 2u);
+    RunFor(0.25);
+    EXPECT_EQ(Device().OneShotsPlaying(s.id()), 0u);
+    EXPECT_TRUE(s.isPlaying());
+    s.PlayOneShot(Clip(0.2));
+    s.Stop();
+    EXPECT_EQ(Device().OneShotsPlaying(s.id()), 0u);
+}
+
+TEST_F(MediaAudio, CopiesHaveTheirOwnIdAndDestroyedSourcesAreReleased) {
+    AudioSource& s = Source();
+    s.clip = Clip(1.0);
+    s.playOnWake = false;
+    s.Play();
+    AudioSource& copy = *engine.Instantiate(s.object()).GetComponent<AudioSource>();
+    EXPECT_NE(copy.id(), s.id());
+    EXPECT_FALSE(copy.isPlaying());
+    EXPECT_EQ(copy.clip, s.clip);
+    const auto id = s.id();
+    engine.Destroy(s.object());
+    engine.RunFrame();
+    EXPECT_EQ(Device().Current(id), nullptr);
+}
+
+// A device that only counts, standing in for the frontend's.
+class CountingDevice : public engine::AudioDevice {
+  public:
+    int plays = 0;
+    glm::vec3 listener{0.0f};
+    void Play(engine::AudioSourceId, std::shared_ptr<const engine::AudioClip>,
+              const engine::AudioVoiceSettings&) override {
+        ++plays;
+    }
+    void PlayOneShot(engine::AudioSourceId, std::shared_ptr<const engine::AudioClip>,
+                     const engine::AudioVoiceSettings&) override {}
+    void Stop(engine::AudioSourceId) override {}
+    bool IsPlaying(engine::AudioSourceId) const override { return plays > 0; }
+    void Update(engine::AudioSourceId, const engine::AudioVoiceSettings&) override {}
+    void Release(engine::AudioSourceId) override {}
+    void SetListener(const glm::vec3& p, const glm::quat&) override { listener = p; }
+};
+
+TEST_F(MediaAudio, AnInstalledDeviceIsUsedAndTheListenerFollowsItsObject) {
+    auto device = std::make_shared<CountingDevice>();
+    engine.services().Set<engine::AudioDevice>(device);
+    AudioSource& s = Source();
+    s.clip = Clip(1.0);
+    s.Play();
+    EXPECT_EQ(device->plays, 1);
+    EXPECT_TRUE(s.isPlaying());
+
+    auto& ear = engine.CreateObject("camera").AddComponent<engine::AudioListener>();
+    ear.transform().localPosition = {1, 2, 3};
+    engine.RunFrame();
+    EXPECT_EQ(device->listener, glm::vec3(1, 2, 3));
+}
+
+TEST(MediaSynth, PresetClipsAreAudibleBoundedAndRepeatable) {
+    for (const char* name :
+         {"whoosh", "swoosh", "arrow", "blast", "grenade", "hit", "arrowhit", "coin", "chime", "upgrade",
+          "switch", "click", "splash", "break", "groundbreak", "death"}) {
+        SCOPED_TRACE(name);
+        const std::string id = std::string("synth:") + name;
+        auto clip = engine::MakeSynthClip(id);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->name, id);
+        EXPECT_EQ(clip->sampleRate, engine::kSynthSampleRate);
+        EXPECT_GT(clip->length(), 0.02);
+        EXPECT_LT(clip->length(), 3.0);
+        float peak = 0.0f;
+        for (float x : clip->samples) {
+            ASSERT_TRUE(std::isfinite(x));
+            peak = std::max(peak, std::abs(x));
+        }
+        EXPECT_NEAR(peak, 0.9f, 0.01f);
+        EXPECT_EQ(engine::MakeSynthClip(id)->samples, clip->samples);
+        EXPECT_NE(engine::MakeSynthClip(id + ":4")->samples, clip->samples) << "a variant is another take";
+    }
+    for (const char* bad :
+         {"synth:nope", "synth:whoosh:", "synth:whoosh:x", "synth:whoosh:123", "whoosh", ""})
+        EXPECT_EQ(engine::MakeSynthClip(bad), nullptr) << bad;
+}
+
+}  // namespace

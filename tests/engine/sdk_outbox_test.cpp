@@ -1,0 +1,96 @@
+// The durable analytics outbox: order, arguments, the line format, reopening and bad files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/sdk/outbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+class SdkOutbox : public testing::Test {
+  protected:
+    SdkOutbox() {
+        std::string pattern = (fs::temp_directory_path() / "barrage-outbox-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+    }
+    ~SdkOutbox() override { fs::remove_all(dir); }
+    std::string Dump(const engine::Outbox& outbox) const {
+        std::ostringstream out;
+        outbox.DumpLines(out);
+        return out.str();
+    }
+    fs::path dir;
+    fs::path file() const { return dir / "data" / "outbox.db"; }
+    double now = 0.0;
+    std::function<double()> clock = [this] { return now; };
+};
+
+TEST_F(SdkOutbox, AFreshOutboxPrintsNothing) {
+    auto outbox = engine::Outbox::Open(file(), clock);
+    EXPECT_TRUE(outbox->Read().empty());
+    EXPECT_EQ(Dump(*outbox), "");
+}
+
+TEST_F(SdkOutbox, RecordsKeepTheirOrderArgumentsAndTimeAcrossReopening) {
+    {
+        auto outbox = engine::Outbox::Open(file(), clock);
+        now = 1.25;
+        outbox->Record("social", "LogAppEvent",
+                       Json::array({"level_start", 0, Json{{"level", 3}, {"coin", 140}}}));
+        now = 2.0;
+        outbox->Record("publisher", "LevelStart", Json::array({3, 2, 0}));
+        outbox->Record("analytics", "ProgressionEvent",
+                       Json::array({"start", " Level_3", "Coin 140level_name ", ""}));
+    }
+    auto outbox = engine::Outbox::Open(file(), clock);
+    now = 7.5;
+    outbox->Record("attribution", "TrackEvent", Json::array({Json{{"token", "ü ✓"}}}));
+
+    const std::vector<engine::OutboxRecord> expected = {
+        {"social", "LogAppEvent", Json::array({"level_start", 0, Json{{"level", 3}, {"coin", 140}}}), 1.25},
+        {"publisher", "LevelStart", Json::array({3, 2, 0}), 2.0},
+        {"analytics", "ProgressionEvent", Json::array({"start", " Level_3", "Coin 140level_name ", ""}), 2.0},
+        {"attribution", "TrackEvent", Json::array({Json{{"token", "ü ✓"}}}), 7.5},
+    };
+    EXPECT_EQ(outbox->Read(), expected);
+    EXPECT_EQ(
+        Dump(*outbox),
+        "{\"sdk\": \"social\", \"call\": \"LogAppEvent\", \"args\": "
+        "[\"level_start\",0,{\"level\":3,\"coin\":140}], "
+        "\"at\": 1.25}\n"
+        "{\"sdk\": \"publisher\", \"call\": \"LevelStart\", \"args\": [3,2,0], \"at\": 2.0}\n"
+        "{\"sdk\": \"analytics\", \"call\": \"ProgressionEvent\", \"args\": [\"start\",\" Level_3\",\"Coin "
+        "140level_name \",\"\"], \"at\": 2.0}\n"
+        "{\"sdk\": \"attribution\", \"call\": \"TrackEvent\", \"args\": [{\"token\":\"ü ✓\"}], \"at\": "
+        "7.5}\n");
+    // Every line is one JSON object of its own.
+    std::istringstream lines(Dump(*outbox));
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(Json::accept(line)) << line;
+}
+
+TEST_F(SdkOutbox, AnUnusableOutboxIsMovedAsideAndAFreshOneStarts) {
+    fs::create_directories(file().parent_path());
+    {
+        std::ofstream out(file(), std::ios::binary);
+        out << "definitely not SQLite";
+    }
+    auto outbox = engine::Outbox::Open(file(), clock);
+    outbox->Record("publisher", "GameStart", Json::array());
+    EXPECT_EQ(outbox->Read().size(), 1u);
+
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(file().parent_path()))
+        if (e.path().filename().string().rfind("outbox.db.corrupt-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream in(aside[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "definitely not SQLite");
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The SQLite save store: persistence, durability across a killed process, and the move-aside
+// rule for files that are not usable stores.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/store/sqlite_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Captures what is logged while it lives.
+class LogCapture {
+  public:
+    LogCapture()
+        : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)),
+          previous_(spdlog::default_logger()) {
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
+    }
+    ~LogCapture() { spdlog::set_default_logger(previous_); }
+    std::vector<std::string> Lines(spdlog::level::level_enum level) const {
+        std::vector<std::string> out;
+        for (const auto& m : sink_->last_raw())
+            if (m.level == level) out.emplace_back(m.payload.begin(), m.payload.end());
+        return out;
+    }
+
+  private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    std::shared_ptr<spdlog::logger> previous_;
+};
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::vector<fs::path> AsideFiles(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Runs SQL on a file with a plain connection, as another program would.
+void RunSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class StoreSqlite : public testing::Test {
+  protected:
+    StoreSqlite() {
+        std::string pattern = (fs::temp_directory_path() / "barrage-store-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+    }
+    ~StoreSqlite() override { fs::remove_all(dir); }
+    fs::path dir;
+    fs::path file() const { return dir / "save.db"; }
+};
+
+TEST_F(StoreSqlite, ValuesSurviveReopeningAndParentFoldersAreCreated) {
+    const fs::path nested = dir / "a" / "b" / "save.db";
+    {
+        auto store = engine::SqliteStore::Open(nested);
+        store->SetInt("Coins", 250);
+        store->SetString("CurrentSelectedWeapons", R"({"Weapons":[2,0]})");
+        store->SetInt("Level", 4);
+        store->SetString("Level", "four");  // changes kind, must persist as a text
+    }
+    auto store = engine::SqliteStore::Open(nested);
+    EXPECT_EQ(store->GetInt("Coins"), 250);
+    EXPECT_EQ(store->GetString("CurrentSelectedWeapons"), R"({"Weapons":[2,0]})");
+    EXPECT_EQ(store->GetInt("Level", 1), 1);
+    EXPECT_EQ(store->GetString("Level"), "four");
+    EXPECT_EQ(store->Entries().size(), 3u);
+}
+
+TEST_F(StoreSqlite, AWriteIsOnDiskWhenTheProcessIsKilledRightAfterIt) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        try {
+            auto store = engine::SqliteStore::Open(file());
+            store->SetInt("Coins", 1234);
+            store->SetString("LevelsRandomizationOrder", R"({"order":[2,0,1]})");
+        } catch (...) {
+            ::_exit(3);
+        }
+        const char marker = '!';
+        if (::write(pipeFds[1], &marker, 1) != 1) ::_exit(4);
+        for (;;) ::pause();  // killed here, store still open, nothing closed or flushed by us
+    }
+    ::close(pipeFds[1]);
+    char got = 0;
+    const ssize_t n = ::read(pipeFds[0], &got, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(n, 1) << "the child failed before its marker, status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto store = engine::SqliteStore::Open(file());
+    EXPECT_EQ(store->GetInt("Coins"), 1234);
+    EXPECT_EQ(store->GetString("LevelsRandomizationOrder"), R"({"order":[2,0,1]})");
+    EXPECT_TRUE(AsideFiles(dir).empty());
+}
+
+TEST_F(StoreSqlite, UnusableFilesAreMovedAsideUnchangedAndAFreshStoreStarts) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+    };
+    const Case cases[] = {
+        {"garbage", [](const fs::path& f) { WriteBytes(f, std::string(4096, '\x5a') + "not a database"); }},
+        {"short garbage", [](const fs::path& f) { WriteBytes(f, "oops"); }},
+        {"wrong schema", [](const fs::path& f) { RunSql(f, "CREATE TABLE entries(name TEXT, data BLOB);"); }},
+        {"damaged header",
+         [](const fs::path& f) {
+             RunSql(f, "CREATE TABLE t(x); INSERT INTO t VALUES(1);");
+             std::string bytes = ReadBytes(f);
+             for (size_t i = 16; i < 100; ++i) bytes[i] = '\xff';  // page size and counts nonsense
+             WriteBytes(f, bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.spoil(file());
+        const std::string before = ReadBytes(file());
+
+        LogCapture log;
+        auto store = engine::SqliteStore::Open(file());
+        store->SetInt("Coins", 5);
+        EXPECT_EQ(store->GetInt("Coins"), 5);
+        EXPECT_EQ(store->Entries().size(), 1u);
+
+        const std::vector<fs::path> aside = AsideFiles(dir);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(
+            std::regex_match(aside[0].filename().string(), std::regex(R"(save\.db\.corrupt-\d{8}T\d{6}Z)")))
+            << aside[0];
+        EXPECT_TRUE(ReadBytes(aside[0]) == before) << "the aside file's bytes changed";
+        const auto warnings = log.Lines(spdlog::level::warn);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(file().string()), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(aside[0].string()), std::string::npos) << warnings[0];
+        EXPECT_TRUE(log.Lines(spdlog::level::err).empty());
+    }
+}
+
+TEST_F(StoreSqlite, ASecondUnusableFileNeverOverwritesTheFirstAsideFile) {
+    WriteBytes(file(), "first garbage, long enough to look like something");
+    engine::SqliteStore::Open(file()).reset();
+    fs::remove(file());
+    WriteBytes(file(), "second garbage");
+    { auto store = engine::SqliteStore::Open(file()); }
+
+    const std::vector<fs::path> aside = AsideFiles(dir);
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents = {ReadBytes(aside[0]), ReadBytes(aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first garbage, long enough to look like something",
+                                                  "second garbage"}));
+}
+
+TEST_F(StoreSqlite, CompanionFilesOfAnUnusableStoreMoveAsideWithIt) {
+    WriteBytes(file(), "garbage");
+    WriteBytes(dir / "save.db-wal", "wal bytes");
+    WriteBytes(dir / "save.db-shm", "shm bytes");
+    auto store = engine::SqliteStore::Open(file());
+    store->SetInt("k", 1);
+
+    const std::vector<fs::path> aside = AsideFiles(dir);
+    ASSERT_EQ(aside.size(), 3u);
+    const std::string name = aside.back().filename().string();  // '.' sorts after '-'
+    ASSERT_EQ(name.rfind("save.db.corrupt-", 0), 0u) << name;
+    const std::string stamp = name.substr(std::string("save.db").size());
+    EXPECT_EQ(ReadBytes(dir / ("save.db" + stamp)), "garbage");
+    EXPECT_EQ(ReadBytes(dir / ("save.db-wal" + stamp)), "wal bytes");
+    EXPECT_EQ(ReadBytes(dir / ("save.db-shm" + stamp)), "shm bytes");
+}
+
+TEST_F(StoreSqlite, UnrecoverableFailuresThrowStoreErrorAndTouchNothing) {
+    // A parent "folder" that is a file: the folder cannot be made.
+    WriteBytes(dir / "blocker", "keep me");
+    EXPECT_THROW(engine::SqliteStore::Open(dir / "blocker" / "save.db"), engine::StoreError);
+    EXPECT_EQ(ReadBytes(dir / "blocker"), "keep me");
+    // The store path is a folder.
+    fs::create_directories(dir / "save.db");
+    EXPECT_THROW(engine::SqliteStore::Open(dir / "save.db"), engine::StoreError);
+    EXPECT_TRUE(fs::is_directory(dir / "save.db"));
+    EXPECT_TRUE(AsideFiles(dir).empty());
+}
+
+TEST_F(StoreSqlite, AWriteThatCannotBeMadeThrowsStoreError) {
+    auto store = engine::SqliteStore::Open(file());
+    store->SetInt("Coins", 1);
+    // Another program holds the write lock for longer than the store waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE entries SET int_value = 2;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    try {
+        store->SetInt("Coins", 3);
+        ADD_FAILURE() << "the write was reported as made";
+    } catch (const engine::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
+    }
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store->GetInt("Coins"), 1);
+    store->SetInt("Coins", 4);
+    EXPECT_EQ(store->GetInt("Coins"), 4);
+}
+
+}  // namespace

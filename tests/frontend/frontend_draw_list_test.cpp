@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/media/mesh.h"
+#include "frontend/draw_list.h"
+
+namespace {
+
+using frontend::DrawItem;
+using frontend::InstanceBatch;
+
+class FrontendDrawList : public ::testing::Test {
+protected:
+    DrawItem At(const engine::Mesh& mesh, glm::vec3 position, bool transparent = false, const void* texture = nullptr) {
+        DrawItem item;
+        item.mesh = &mesh;
+        item.texture = texture;
+        item.model = glm::translate(glm::mat4(1.0f), position);
+        item.transparent = transparent;
+        return item;
+    }
+    engine::Mesh box = engine::Mesh::Box();
+    engine::Mesh sphere = engine::Mesh::Sphere();
+    int textureA = 0;
+};
+
+TEST_F(FrontendDrawList, OpaqueItemsShareOneBatchPerMeshAndTexture) {
+    // Interleaved meshes and textures: the batches come in first-seen order and hold every copy.
+    std::vector<DrawItem> items = {At(box, {0, 0, 1}), At(sphere, {0, 0, 2}), At(box, {0, 0, 3}),
+                                   At(box, {0, 0, 4}, false, &textureA), At(sphere, {0, 0, 5}), At(box, {0, 0, 6})};
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.opaque.size(), 3u);
+    EXPECT_EQ(plan.opaque[0].mesh, &box);
+    EXPECT_EQ(plan.opaque[0].texture, nullptr);
+    EXPECT_EQ(plan.opaque[0].count, 3u);
+    EXPECT_EQ(plan.opaque[1].mesh, &sphere);
+    EXPECT_EQ(plan.opaque[1].count, 2u);
+    EXPECT_EQ(plan.opaque[2].texture, &textureA);
+    EXPECT_EQ(plan.opaque[2].count, 1u);
+    // Each batch's instances are its own items, in their original order.
+    const InstanceBatch& boxes = plan.opaque[0];
+    EXPECT_FLOAT_EQ(plan.items[boxes.first + 0].model[3].z, 1.0f);
+    EXPECT_FLOAT_EQ(plan.items[boxes.first + 1].model[3].z, 3.0f);
+    EXPECT_FLOAT_EQ(plan.items[boxes.first + 2].model[3].z, 6.0f);
+    EXPECT_TRUE(plan.transparent.empty());
+}
+
+TEST_F(FrontendDrawList, ThousandsOfCopiesAreOneInstancedBatch) {
+    std::vector<DrawItem> items;
+    for (int i = 0; i < 2000; ++i) items.push_back(At(box, {float(i % 50), 0, float(i / 50)}));
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.opaque.size(), 1u);
+    EXPECT_EQ(plan.opaque[0].count, 2000u);
+    ASSERT_EQ(plan.shadowCasters.size(), 1u);
+    EXPECT_EQ(plan.shadowCasters[0].count, 2000u);
+}
+
+TEST_F(FrontendDrawList, TransparentItemsAreDrawnFarToNear) {
+    std::vector<DrawItem> items = {At(box, {0, 0, 5}, true), At(box, {0, 0, 20}, true), At(sphere, {0, 0, 10}, true),
+                                   At(box, {0, 0, 1}, false)};
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0, 0, 0));
+    ASSERT_EQ(plan.transparent.size(), 3u);
+    std::vector<float> depths;
+    for (const InstanceBatch& b : plan.transparent) {
+        ASSERT_EQ(b.count, 1u);
+        depths.push_back(plan.items[b.first].model[3].z);
+    }
+    EXPECT_EQ(depths, (std::vector<float>{20, 10, 5}));
+    // Seen from the other side the order turns round.
+    const frontend::DrawPlan back = frontend::PlanDraws(items, glm::vec3(0, 0, 30));
+    EXPECT_FLOAT_EQ(back.items[back.transparent.front().first].model[3].z, 5.0f);
+}
+
+TEST_F(FrontendDrawList, NeighbouringTransparentCopiesMergeButNeverReorder) {
+    // Far box, far box, middle sphere, near box: the two far boxes merge, the near one may not
+    // join them across the sphere.
+    std::vector<DrawItem> items = {At(box, {0, 0, 3}, true), At(box, {0, 0, 30}, true), At(sphere, {0, 0, 10}, true),
+                                   At(box, {0, 0, 29}, true)};
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.transparent.size(), 3u);
+    EXPECT_EQ(plan.transparent[0].mesh, &box);
+    EXPECT_EQ(plan.transparent[0].count, 2u);
+    EXPECT_EQ(plan.transparent[1].mesh, &sphere);
+    EXPECT_EQ(plan.transparent[2].mesh, &box);
+    EXPECT_FLOAT_EQ(plan.items[plan.transparent[2].first].model[3].z, 3.0f);
+}
+
+TEST_F(FrontendDrawList, ShadowCastersLeaveOutNonCastersAndItemsWithoutMesh) {
+    std::vector<DrawItem> items = {At(box, {0, 0, 1}), At(box, {0, 0, 2}), At(sphere, {0, 0, 3})};
+    items[1].castShadows = false;
+    items.push_back(DrawItem{});  // no mesh
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    size_t casters = 0;
+    for (const InstanceBatch& b : plan.shadowCasters) casters += b.count;
+    EXPECT_EQ(casters, 2u);
+    size_t drawn = 0;
+    for (const InstanceBatch& b : plan.opaque) drawn += b.count;
+    EXPECT_EQ(drawn, 3u);
+}
+
+TEST_F(FrontendDrawList, SortingMeasuresFromTheMeshCentre) {
+    // A mesh whose vertices sit far from its origin sorts by where it is drawn, not by its origin.
+    engine::Mesh offset;
+    offset.SetVertices({{0, 0, 50}, {1, 0, 50}, {0, 1, 50}});
+    offset.SetTriangles({0, 1, 2});
+    std::vector<DrawItem> items = {At(offset, {0, 0, 0}, true), At(box, {0, 0, 20}, true)};
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.transparent.size(), 2u);
+    EXPECT_EQ(plan.transparent[0].mesh, &offset);
+}
+
+}  // namespace

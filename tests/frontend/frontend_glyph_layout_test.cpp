@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/glyph_atlas.h"
+
+namespace {
+
+using frontend::GlyphQuad;
+using frontend::HAlign;
+using frontend::TextLayoutOptions;
+using frontend::VAlign;
+
+class FrontendGlyphLayout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::filesystem::exists(frontend::kDefaultFontFile)) atlas_ = frontend::GlyphAtlas::Load().release();
+    }
+    static void TearDownTestSuite() {
+        delete atlas_;
+        atlas_ = nullptr;
+    }
+    void SetUp() override {
+        if (!atlas_) GTEST_SKIP() << "no font at " << frontend::kDefaultFontFile << " (install fonts-dejavu-core)";
+    }
+    static glm::vec2 Min(const std::vector<GlyphQuad>& q) {
+        glm::vec2 m(1e9f);
+        for (const auto& g : q) m = glm::min(m, g.p0);
+        return m;
+    }
+    static glm::vec2 Max(const std::vector<GlyphQuad>& q) {
+        glm::vec2 m(-1e9f);
+        for (const auto& g : q) m = glm::max(m, g.p1);
+        return m;
+    }
+    // Distinct baselines, read from the bottoms of the capital letters' quads.
+    static size_t Lines(const std::vector<GlyphQuad>& q) {
+        std::vector<float> bottoms;
+        for (const auto& g : q) bottoms.push_back(std::round(g.p0.y));
+        std::sort(bottoms.begin(), bottoms.end());
+        return static_cast<size_t>(std::unique(bottoms.begin(), bottoms.end()) - bottoms.begin());
+    }
+    static frontend::GlyphAtlas* atlas_;
+};
+frontend::GlyphAtlas* FrontendGlyphLayout::atlas_ = nullptr;
+
+TEST_F(FrontendGlyphLayout, AtlasHoldsAsciiAndLatin1) {
+    EXPECT_GT(atlas_->Find('A').advance, 0.0f);
+    EXPECT_GT(atlas_->Find(0xE9).advance, 0.0f);  // é
+    // A code point the atlas lacks draws as '?'.
+    EXPECT_EQ(atlas_->Find(0x4E2D).advance, atlas_->Find('?').advance);
+    EXPECT_EQ(atlas_->pixels().size(), static_cast<size_t>(atlas_->width() * atlas_->height()));
+    EXPECT_TRUE(std::any_of(atlas_->pixels().begin(), atlas_->pixels().end(), [](uint8_t p) { return p > 200; }));
+}
+
+TEST_F(FrontendGlyphLayout, HorizontalAlignmentPlacesTheLineInTheBox) {
+    struct Case {
+        HAlign align;
+        const char* name;
+    };
+    const Case cases[] = {{HAlign::Left, "left"}, {HAlign::Center, "centre"}, {HAlign::Right, "right"}};
+    TextLayoutOptions o;
+    o.fontSize = 20.0f;
+    o.box = {400.0f, 40.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        o.horizontal = c.align;
+        const auto quads = frontend::LayoutText(*atlas_, "HOLD", o);
+        ASSERT_EQ(quads.size(), 4u);
+        const float left = Min(quads).x, right = Max(quads).x;
+        const float leftGap = left, rightGap = o.box.x - right;
+        if (c.align == HAlign::Left) {
+            EXPECT_LT(leftGap, 3.0f);
+        } else if (c.align == HAlign::Right) {
+            EXPECT_LT(rightGap, 3.0f);
+        } else {
+            EXPECT_NEAR(leftGap, rightGap, 3.0f);
+        }
+    }
+}
+
+TEST_F(FrontendGlyphLayout, VerticalAlignmentAndFontSize) {
+    TextLayoutOptions o;
+    o.box = {400.0f, 200.0f};
+    o.fontSize = 40.0f;
+    o.vertical = VAlign::Top;
+    const auto top = frontend::LayoutText(*atlas_, "H", o);
+    o.vertical = VAlign::Bottom;
+    const auto bottom = frontend::LayoutText(*atlas_, "H", o);
+    o.vertical = VAlign::Middle;
+    const auto middle = frontend::LayoutText(*atlas_, "H", o);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_GT(Min(top).y, 150.0f);
+    EXPECT_LT(Min(bottom).y, 20.0f);
+    EXPECT_NEAR((Min(middle).y + Max(middle).y) * 0.5f, 100.0f, 8.0f);
+    // A capital H is a little under three quarters of the line height.
+    const float h = Max(top).y - Min(top).y;
+    EXPECT_GT(h, 0.6f * o.fontSize);
+    EXPECT_LT(h, 0.85f * o.fontSize);
+    o.fontSize = 80.0f;
+    const auto big = frontend::LayoutText(*atlas_, "H", o);
+    EXPECT_NEAR(Max(big).y - Min(big).y, 2.0f * h, 2.0f);
+}
+
+TEST_F(FrontendGlyphLayout, LinesBreakAtNewlinesAndWrapAtSpaces) {
+    TextLayoutOptions o;
+    o.fontSize = 20.0f;
+    o.box = {1000.0f, 200.0f};
+    EXPECT_EQ(Lines(frontend::LayoutText(*atlas_, "AAA BBB EEE", o)), 1u);
+    EXPECT_EQ(Lines(frontend::LayoutText(*atlas_, "AAA\nBBB\nEEE", o)), 3u);
+    // Too narrow for two words: each word gets its line, and no glyph leaves the box.
+    o.box.x = 60.0f;
+    const auto wrapped = frontend::LayoutText(*atlas_, "AAA BBB EEE", o);
+    EXPECT_EQ(wrapped.size(), 9u);
+    EXPECT_EQ(Lines(wrapped), 3u);
+    EXPECT_LE(Max(wrapped).x, 60.5f);
+    // Without wrapping the line runs on.
+    o.wrap = false;
+    EXPECT_EQ(Lines(frontend::LayoutText(*atlas_, "AAA BBB EEE", o)), 1u);
+    // A single word longer than the box stays whole on its line.
+    o.wrap = true;
+    EXPECT_EQ(Lines(frontend::LayoutText(*atlas_, "HHHHHHHHHH", o)), 1u);
+}
+
+TEST_F(FrontendGlyphLayout, NothingToDraw) {
+    TextLayoutOptions o;
+    EXPECT_TRUE(frontend::LayoutText(*atlas_, "", o).empty());
+    EXPECT_TRUE(frontend::LayoutText(*atlas_, "   ", o).empty());
+    o.fontSize = 0.0f;
+    EXPECT_TRUE(frontend::LayoutText(*atlas_, "Text", o).empty());
+}
+
+TEST(FrontendGlyphAtlas, BadFontFilesGiveNoAtlas) {
+    EXPECT_EQ(frontend::GlyphAtlas::Load("/nonexistent/font.ttf"), nullptr);
+    const auto notAFont = std::filesystem::path(::testing::TempDir()) / "not_a_font.ttf";
+    { std::ofstream(notAFont) << "this is not a font"; }
+    EXPECT_EQ(frontend::GlyphAtlas::Load(notAFont), nullptr);
+    EXPECT_EQ(frontend::GlyphAtlas::Load(frontend::kDefaultFontFile, -3.0f), nullptr);
+}
+
+TEST(FrontendUtf8, DecodesAndReplacesMalformedBytes) {
+    struct Case {
+        std::string text;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"Ab", {'A', 'b'}},
+        {"\xC3\xA9", {0xE9}},                // é
+        {"\xE2\x82\xAC", {0x20AC}},          // €
+        {"\xF0\x9F\x98\x80", {0x1F600}},     // four bytes
+        {"\xC3", {0xFFFD}},                  // cut short
+        {"\xE2\x28\xA1", {0xFFFD, '(', 0xFFFD}},  // bad continuation
+        {"\xFF" "A", {0xFFFD, 'A'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frontend::DecodeUtf8(c.text), c.expected) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/media/camera.h"
+#include "engine/media/light.h"
+#include "engine/media/line_renderer.h"
+#include "engine/media/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "frontend/scene_collect.h"
+
+namespace {
+
+// Gathering what a frame shows, without GL.
+class FrontendSceneCollect : public ::testing::Test {
+protected:
+    engine::MeshRenderer& AddBox(const std::string& name, glm::vec4 color = glm::vec4(1.0f)) {
+        engine::Object& o = engine.CreateObject(name);
+        o.AddComponent<engine::MeshFilter>().mesh = box;
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.material = std::make_shared<engine::Material>(engine::Material::FromColor(color));
+        return r;
+    }
+    frontend::FrameScene Collect(glm::ivec2 size = {1280, 720}) {
+        frontend::FrameScene scene;
+        collector.Collect(engine, size, scene);
+        return scene;
+    }
+    engine::Engine engine;
+    frontend::SceneCollector collector;
+    std::shared_ptr<engine::Mesh> box = std::make_shared<engine::Mesh>(engine::Mesh::Box());
+};
+
+TEST_F(FrontendSceneCollect, OnlyActiveObjectsWithEnabledRenderersAreDrawn) {
+    AddBox("shown");
+    AddBox("hidden").object().SetActive(false);
+    AddBox("disabled").SetEnabled(false);
+    engine::Object& parent = engine.CreateObject("parent");
+    AddBox("child").object().SetParent(&parent);
+    parent.SetActive(false);
+    engine::Object& noMesh = engine.CreateObject("no mesh");
+    noMesh.AddComponent<engine::MeshRenderer>();
+    const frontend::FrameScene scene = Collect();
+    ASSERT_EQ(scene.meshes.size(), 1u);
+    EXPECT_EQ(scene.meshes[0].mesh, box.get());
+}
+
+TEST_F(FrontendSceneCollect, MaterialsDecideTransparencyAndShadows) {
+    AddBox("solid", {1, 0, 0, 1});
+    AddBox("faded", {1, 1, 1, 0.4f});  // alpha below 1 shows through even without the flag
+    AddBox("glass").material->transparent = true;
+    auto& noShadow = AddBox("no shadow");
+    noShadow.castShadows = false;
+    noShadow.receiveShadows = false;
+    const frontend::FrameScene scene = Collect();
+    ASSERT_EQ(scene.meshes.size(), 4u);
+    EXPECT_FALSE(scene.meshes[0].transparent);
+    EXPECT_TRUE(scene.meshes[0].castShadows);
+    EXPECT_EQ(scene.meshes[0].color, glm::vec4(1, 0, 0, 1));
+    EXPECT_TRUE(scene.meshes[1].transparent);
+    EXPECT_FALSE(scene.meshes[1].castShadows);  // see-through things cast no shadow
+    EXPECT_TRUE(scene.meshes[2].transparent);
+    EXPECT_FALSE(scene.meshes[3].castShadows);
+    EXPECT_FALSE(scene.meshes[3].receiveShadows);
+}
+
+TEST_F(FrontendSceneCollect, CameraAndLightMakeTheView) {
+    EXPECT_FALSE(Collect().hasCamera);
+    engine::Object& cam = engine.CreateObject("camera");
+    cam.transform().localPosition = {0, 5, -10};
+    cam.AddComponent<engine::Camera>();
+    engine::Object& sun = engine.CreateObject("sun");
+    sun.transform().SetEulerAngles({90, 0, 0});  // straight down
+    auto& light = sun.AddComponent<engine::DirectionalLight>();
+    light.intensity = 2.0f;
+    light.color = {1, 1, 1};
+    const frontend::FrameScene scene = Collect();
+    ASSERT_TRUE(scene.hasCamera);
+    EXPECT_EQ(scene.view.cameraPosition, glm::vec3(0, 5, -10));
+    EXPECT_NEAR(scene.view.lightDirection.y, -1.0f, 1e-5f);
+    EXPECT_EQ(scene.view.lightColor, glm::vec3(2.0f));
+    // A disabled light gives no light and no shadows.
+    light.SetEnabled(false);
+    const frontend::FrameScene dark = Collect();
+    EXPECT_EQ(dark.view.lightColor, glm::vec3(0.0f));
+    EXPECT_FALSE(dark.view.shadows);
+}
+
+TEST_F(FrontendSceneCollect, LinesDrawOnlyWhileDrawingIsOn) {
+    engine::Object& o = engine.CreateObject("line");
+    auto& line = o.AddComponent<engine::LineRenderer>();
+    line.points = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}};
+    line.width = 0.5f;
+    ASSERT_EQ(Collect().lines.size(), 1u);
+    EXPECT_EQ(Collect().lines[0].points.size(), 3u);
+    EXPECT_FLOAT_EQ(Collect().lines[0].startWidth, 0.5f);
+    line.SetEnabled(false);
+    EXPECT_TRUE(Collect().lines.empty());
+    line.SetEnabled(true);
+    line.points.resize(1);  // a single point is no line
+    EXPECT_TRUE(Collect().lines.empty());
+}
+
+TEST_F(FrontendSceneCollect, LaterSiblingsOfTheCanvasAreOnTop) {
+    engine::Object& canvas = engine.CreateObject("canvas");
+    canvas.AddComponent<engine::Canvas>();
+    auto addImage = [&](const std::string& name, glm::vec4 color) -> engine::Object& {
+        engine::Object& o = canvas.AddChild(name);
+        auto& rt = o.AddComponent<engine::RectTransform>();
+        rt.sizeDelta = {200, 100};
+        o.AddComponent<engine::Image>().color = color;
+        return o;
+    };
+    engine::Object& red = addImage("red", {1, 0, 0, 1});
+    addImage("blue", {0, 0, 1, 1});
+    addImage("gone", {0, 1, 0, 1}).SetActive(false);
+    frontend::FrameScene scene = Collect();
+    ASSERT_EQ(scene.ui.vertices().size(), 12u);  // two quads
+    EXPECT_EQ(scene.ui.vertices().front().color, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(scene.ui.vertices().back().color, glm::vec4(0, 0, 1, 1));
+    // Centred on a 1280x720 screen at the canvas's own resolution.
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (int i = 0; i < 6; ++i) {
+        lo = glm::min(lo, scene.ui.vertices()[i].position);
+        hi = glm::max(hi, scene.ui.vertices()[i].position);
+    }
+    EXPECT_EQ(lo, glm::vec2(540, 310));
+    EXPECT_EQ(hi, glm::vec2(740, 410));
+    // Moving red last puts it on top.
+    red.SetAsLastSibling();
+    scene = Collect();
+    EXPECT_EQ(scene.ui.vertices().back().color, glm::vec4(1, 0, 0, 1));
+}
+
+TEST_F(FrontendSceneCollect, FilledImagesShowTheirShare) {
+    engine::Object& canvas = engine.CreateObject("canvas");
+    canvas.AddComponent<engine::Canvas>();
+    engine::Object& bar = canvas.AddChild("bar");
+    bar.AddComponent<engine::RectTransform>().sizeDelta = {400, 20};
+    auto& image = bar.AddComponent<engine::Image>();
+    image.type = engine::ImageType::Filled;
+    image.fillAmount = 0.25f;
+    auto width = [&] {
+        const frontend::FrameScene scene = Collect();
+        float lo = 1e9f, hi = -1e9f;
+        for (const auto& v : scene.ui.vertices()) {
+            lo = std::min(lo, v.position.x);
+            hi = std::max(hi, v.position.x);
+        }
+        return scene.ui.vertices().empty() ? 0.0f : hi - lo;
+    };
+    EXPECT_FLOAT_EQ(width(), 100.0f);
+    image.fillAmount = 1.0f;
+    EXPECT_FLOAT_EQ(width(), 400.0f);
+    image.fillAmount = 0.0f;
+    EXPECT_FLOAT_EQ(width(), 0.0f);
+}
+
+TEST_F(FrontendSceneCollect, TextsBecomeGlyphQuadsOverTheAtlas) {
+    engine::Object& canvas = engine.CreateObject("canvas");
+    canvas.AddComponent<engine::Canvas>();
+    engine::Object& label = canvas.AddChild("label");
+    label.AddComponent<engine::RectTransform>().sizeDelta = {600, 60};
+    auto& text = label.AddComponent<engine::Text>();
+    text.text = "Hi there";
+    const frontend::FrameScene scene = Collect();
+    if (scene.ui.empty()) GTEST_SKIP() << "no font available (install fonts-dejavu-core)";
+    EXPECT_EQ(scene.ui.vertices().size(), 7u * 6u);  // the space has no quad
+    ASSERT_EQ(scene.ui.draws().size(), 1u);
+    const void* atlas = scene.ui.draws()[0].texture;
+    ASSERT_TRUE(scene.textures.count(atlas));
+    EXPECT_EQ(scene.textures.at(atlas).channels, 1);
+}
+
+}  // namespace

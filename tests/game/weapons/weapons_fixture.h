@@ -1,0 +1,194 @@
+#pragma once
+// A small gameplay stage for the weapon tests: store, keys, game manager in play, update manager,
+// the player with its launch point and aim path, the camera, a level, and the weapon managers built
+// from small prefabs made in code.
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/media/audio_source.h"
+#include "engine/media/camera.h"
+#include "engine/media/line_renderer.h"
+#include "engine/media/renderer.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/store/memory_store.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/flow/game_keys.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/player_manager.h"
+#include "game/flow/update_manager.h"
+#include "game/interface/ui_manager.h"
+#include "game/levels/level_info.h"
+#include "game/levels/level_manager.h"
+#include "game/player/lauch_point.h"
+#include "game/player/player_controller.h"
+#include "game/weapons/arrow_info.h"
+#include "game/weapons/arrows_manager.h"
+#include "game/weapons/sword_effect_trigger.h"
+#include "game/weapons/sword_info.h"
+#include "game/weapons/sword_manager.h"
+#include "game/weapons/swtich_weapon_manager.h"
+
+namespace weapons_test {
+
+inline constexpr float kGround = 2.0f;
+
+class WeaponsStage : public ::testing::Test {
+protected:
+    // Builds everything but the weapon managers; call BuildManagers() (after touching the store,
+    // if a test needs other stored values) to wake them.
+    void SetUp() override {
+        engine.SetStore(&store);
+        keys = &engine.CreateObject("GameKeys").AddComponent<game::GameKeys>();
+        updates = &engine.CreateObject("UpdateManager").AddComponent<game::UpdateManager>();
+
+        engine::Object& ui = engine.CreateObject("UI");
+        auto& uiManager = ui.AddComponent<game::UIManager>();
+        uiManager.GamePlayProgressBarBackGroundImage = &engine.CreateObject("HealthBack", &ui).AddComponent<engine::Image>();
+        uiManager.GamePlayPlayerHealthBar = &engine.CreateObject("HealthBar", &ui).AddComponent<engine::Image>();
+        uiManager.GamePlayPlayerHealthDamageShowImage = &engine.CreateObject("Damage", &ui).AddComponent<engine::Image>();
+        loadoutPanel = &engine.CreateObject("Loadout", &ui);
+        uiManager.CurrentSelectedWeaponDialogue = loadoutPanel;
+
+        // The camera looks along +Z from (0, 5, 0); the launch point sits on it.
+        camera = &engine.CreateObject("Camera");
+        camera->transform().localPosition = {0, 5, 0};
+        auto& cam = camera->AddComponent<engine::Camera>();
+        launch = &engine.CreateObject("Launch", camera);
+        launch->transform().localPosition = {0, -1, 1};
+        launch->transform().SetEulerAngles({-10, 30, 0});
+
+        // The launch point is kept inactive: its own prediction is not under test here.
+        engine::Object& lpObject = engine.CreateObject("LaunchPoint", camera);
+        lpObject.SetActive(false);
+        launchPoint = &lpObject.AddComponent<game::LauchPoint>();
+        launchPoint->launchPoints.push_back(launch);
+        path = &engine.CreateObject("AimPath").AddComponent<engine::LineRenderer>();
+        launchPoint->LR = path;
+        SetPath(30, {4, 12, 20});
+
+        engine::Object& playerObject = engine.CreateObject("Player");
+        player = &playerObject.AddComponent<game::PlayerController>();
+        player->LaunchPoint_ = launchPoint;
+        auto& pm = engine.CreateObject("PlayerManager").AddComponent<game::PlayerManager>();
+        pm.CurrentPlayer = player;
+
+        // The level manager is not woken: only its current level is read.
+        engine::Object& levelsObject = engine.CreateObject("Levels");
+        levelsObject.SetActive(false);
+        levels = &levelsObject.AddComponent<game::LevelManager>();
+        level = &engine.CreateObject("Level").AddComponent<game::LevelInfo>();
+        level->GroundHeight = kGround;
+        levels->CurrentLevel = level;
+        game::LevelManager::instance = levels;
+
+        gm = &engine.CreateObject("GameManager").AddComponent<game::GameManager>();
+        gm->camera_ = &cam;
+        gm->gamestate = game::GameManager::GamePlay;
+    }
+
+    void TearDown() override {
+        if (game::LevelManager::instance == levels) game::LevelManager::instance = nullptr;
+    }
+
+    // An aim path of `points` points ending at `end`.
+    void SetPath(size_t points, glm::vec3 end) {
+        std::vector<glm::vec3> p;
+        for (size_t i = 0; i < points; ++i) {
+            const float f = points == 1 ? 1.0f : static_cast<float>(i) / static_cast<float>(points - 1);
+            p.push_back(glm::mix(glm::vec3(0, 4, 1), end, f));
+        }
+        path->SetPositions(std::move(p));
+    }
+
+    // Wakes the pooled managers (arrows, sword) and the switch manager, in the scene's order.
+    void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow}, {3.0f, game::Weapon::Sword}}) {
+        pooled = &engine.CreateObject("Pooled");
+        pooled->SetActive(false);
+        arrows = &pooled->AddComponent<game::ArrowsManager>();
+        arrows->ArrowPrefab = &MakeArrowPrefab();
+        arrows->ArrowRange = 20.0f;
+        swords = &pooled->AddComponent<game::SwordManager>();
+        swords->SwordPrefab = &MakeSwordPrefab();
+        pooled->SetActive(true);
+
+        engine::Object& swmObject = engine.CreateObject("SwitchWeapon");
+        swmObject.SetActive(false);
+        swm = &swmObject.AddComponent<game::SwtichWeaponManager>();
+        swm->weapon = std::move(times);
+        swm->timerText = &engine.CreateObject("Timer").AddComponent<engine::Text>();
+        swm->AS = &swmObject.AddComponent<engine::AudioSource>();
+        swmObject.SetActive(true);
+        gm->SWM = swm;
+    }
+
+    game::ArrowInfo& MakeArrowPrefab() {
+        auto& o = *prefabs.emplace_back(std::make_unique<engine::Object>("ArrowPrefab"));
+        o.tag = "Arrow";
+        auto& info = o.AddComponent<game::ArrowInfo>();
+        info.rig = &o.AddComponent<engine::RigidBody>();
+        info.rig->isKinematic = true;
+        info.rig->useGravity = false;
+        info.rig->collisionDetection = engine::CollisionDetection::Continuous;
+        auto& col = o.AddComponent<engine::SphereCollider>();
+        col.radius = 0.05f;
+        info.col_ = &col;
+        info.Mesh_ = &o.AddComponent<engine::MeshRenderer>();
+        return info;
+    }
+
+    game::SwordInfo& MakeSwordPrefab() {
+        auto& o = *prefabs.emplace_back(std::make_unique<engine::Object>("SwordPrefab"));
+        o.tag = "Sword";
+        auto& info = o.AddComponent<game::SwordInfo>();
+        info.rig = &o.AddComponent<engine::RigidBody>();
+        info.col_ = &o.AddComponent<engine::BoxCollider>();
+        info.AS = &o.AddComponent<engine::AudioSource>();
+        engine::Object& blade = o.AddChild("Blade");
+        info.Mesh_ = &blade.AddComponent<engine::MeshRenderer>();
+        info.Hand = &o.AddChild("Hand");
+        info.SwordEffect = &o.AddChild("Effect");
+        info.SwordEffect->transform().localScale = glm::vec3(0.0f);
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < 3; ++i) {
+                engine::Object& w = o.AddChild((side == 0 ? "Right" : "Left") + std::to_string(i));
+                w.transform().localScale = glm::vec3(0.0f);
+                auto& wave = w.AddComponent<engine::MeshRenderer>();
+                (side == 0 ? info.rightwaves : info.leftwaves).push_back(&wave);
+            }
+        }
+        return info;
+    }
+
+    // Runs frames until `seconds` of game time have passed.
+    void RunFor(double seconds) {
+        const double until = engine.time().now + seconds - 1e-9;
+        while (engine.time().now < until) engine.RunFrame();
+    }
+
+    engine::Engine engine;
+    engine::MemoryStore store;
+    std::vector<std::unique_ptr<engine::Object>> prefabs;
+    game::GameKeys* keys = nullptr;
+    game::UpdateManager* updates = nullptr;
+    game::GameManager* gm = nullptr;
+    engine::Object* camera = nullptr;
+    engine::Object* launch = nullptr;
+    engine::Object* loadoutPanel = nullptr;
+    game::LauchPoint* launchPoint = nullptr;
+    engine::LineRenderer* path = nullptr;
+    game::PlayerController* player = nullptr;
+    game::LevelManager* levels = nullptr;
+    game::LevelInfo* level = nullptr;
+    engine::Object* pooled = nullptr;
+    game::ArrowsManager* arrows = nullptr;
+    game::SwordManager* swords = nullptr;
+    game::SwtichWeaponManager* swm = nullptr;
+};
+
+}  // namespace weapons_test
