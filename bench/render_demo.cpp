@@ -16,7 +16,8 @@ void BM_RenderDemo(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     auto renderer = frontend::OffscreenRenderer::Create(width, height);
     if (!renderer) {
-        state.SkipWithError("no EGL device for offscreen rendering (install libegl-mesa0 and libgl1-mesa-dri)");
+        state.SkipWithError(
+            "no EGL device for offscreen rendering (install libegl-mesa0 and libgl1-mesa-dri)");
         return;
     }
     engine::ContentLibrary content(BARRAGE_CONTENT_DIR);
@@ -32,7 +33,8 @@ void BM_RenderDemo(benchmark::State& state) {
     engine::Object& pool = engine.CreateObject("Pool");
     for (int i = 0; i < 2000; ++i) {
         engine::Object& o = pool.AddChild("Arrow");
-        o.transform().localPosition = {-12.0f + 0.6f * static_cast<float>(i % 40), 0.3f + 0.05f * static_cast<float>(i % 7),
+        o.transform().localPosition = {-12.0f + 0.6f * static_cast<float>(i % 40),
+                                       0.3f + 0.05f * static_cast<float>(i % 7),
                                        2.0f + 0.5f * static_cast<float>(i / 40)};
         o.transform().SetLocalEulerAngles({-20.0f, static_cast<float>(i * 37 % 360), 0.0f});
         o.AddComponent<engine::MeshFilter>().mesh = shaft;

@@ -13,7 +13,6 @@ namespace frontend {
 void FillLoop::Frame() {
     auto* image = GetComponent<engine::Image>();
     if (!image) return;
-    image->type = engine::ImageType::Filled;
     const double period = seconds > 0.01f ? seconds : 0.01;
     const float share = static_cast<float>(std::fmod(engine().time().now, period) / period);
     image->SetFillAmount(share);

@@ -11,10 +11,10 @@ class Text;
 
 namespace frontend {
 
-// Shows the image on its object as a horizontal fill, from empty to full every `seconds` of game time, again and
-// again, and shows the share in `label` ("<prefix>NN%") when one is set.
+// Fills the image on its object from empty to full every `seconds` of game time, again
+// and again, and shows the share in `label` ("<prefix>NN%") when one is set.
 class FillLoop : public engine::Component {
-public:
+  public:
     float seconds = 3.0f;
     engine::Ref<engine::Text> label;
     std::string prefix;

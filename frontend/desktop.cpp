@@ -15,7 +15,6 @@
 #include "engine/media/camera.h"
 #include "engine/sdk/vibration.h"
 #include "frontend/gl_renderer.h"
-#include "frontend/glyph_atlas.h"
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
@@ -43,7 +42,7 @@ std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
 
 // The window, its context and what lives in it; torn down in reverse order.
 class Window {
-public:
+  public:
     ~Window() {
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
@@ -64,19 +63,27 @@ int NoDisplay(const std::string& why) {
 }
 
 // Keys of the keyboard that reach the game as letters.
-char Letter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z ? static_cast<char>('A' + (key - SDLK_a)) : 0; }
+char Letter(SDL_Keycode key) {
+    return key >= SDLK_a && key <= SDLK_z ? static_cast<char>('A' + (key - SDLK_a)) : 0;
+}
 
 }  // namespace
 
 int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std::function<bool()>& stop) {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // Checked before SDL probes, which would print its own complaints first.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
     Window w;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
     w.sdl = true;
     // Without a window system SDL falls back to drivers that show nothing; only take those when asked.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked))
+    if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER"))
         return NoDisplay("no window system; SDL offers only its " + driver + " driver");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         spdlog::debug("no game controllers: {}", SDL_GetError());
@@ -126,14 +133,16 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     auto attachRumble = [&] {
         if (!vibration) return;
         if (w.controller)
-            vibration->SetDevice([c = w.controller](int ms) { SDL_GameControllerRumble(c, kRumble, kRumble, ms); });
+            vibration->SetDevice(
+                [c = w.controller](int ms) { SDL_GameControllerRumble(c, kRumble, kRumble, ms); });
         else
             vibration->SetDevice({});
     };
     auto openController = [&](int index) {
         if (w.controller || !SDL_IsGameController(index)) return;
         w.controller = SDL_GameControllerOpen(index);
-        if (w.controller) spdlog::info("controller: {} (vibration as rumble)", SDL_GameControllerName(w.controller));
+        if (w.controller)
+            spdlog::info("controller: {} (vibration as rumble)", SDL_GameControllerName(w.controller));
         attachRumble();
     };
     for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
@@ -173,7 +182,8 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                         input.PointerDown({float(e.button.x), float(e.button.y)});
                     break;
                 case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID) input.PointerMove({float(e.motion.x), float(e.motion.y)});
+                    if (e.motion.which != SDL_TOUCH_MOUSEID)
+                        input.PointerMove({float(e.motion.x), float(e.motion.y)});
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
@@ -200,8 +210,8 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                     openController(e.cdevice.which);
                     break;
                 case SDL_CONTROLLERDEVICEREMOVED:
-                    if (w.controller &&
-                        SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(w.controller)) == e.cdevice.which) {
+                    if (w.controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(w.controller)) ==
+                                            e.cdevice.which) {
                         SDL_GameControllerClose(w.controller);
                         w.controller = nullptr;
                         attachRumble();

@@ -27,7 +27,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
 
 // Offscreen rendering without a display, through EGL.
 class OffscreenRenderer {
-public:
+  public:
     // nullptr with one error line when no EGL device exists or the renderer cannot start.
     static std::unique_ptr<OffscreenRenderer> Create(int width, int height);
     ~OffscreenRenderer();
@@ -44,7 +44,7 @@ public:
     size_t lastDrawCalls() const;
     size_t lastInstances() const;
 
-private:
+  private:
     struct State;
     explicit OffscreenRenderer(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

@@ -18,7 +18,8 @@ namespace {
 using Key = std::pair<const engine::Mesh*, const void*>;
 
 // Appends the items, grouped by key in first-seen order, as batches.
-void AppendGrouped(const std::vector<const DrawItem*>& items, DrawPlan& plan, std::vector<InstanceBatch>& batches) {
+void AppendGrouped(const std::vector<const DrawItem*>& items, DrawPlan& plan,
+                   std::vector<InstanceBatch>& batches) {
     std::map<Key, size_t> groupOf;
     std::vector<std::vector<const DrawItem*>> groups;
     for (const DrawItem* item : items) {

@@ -24,14 +24,16 @@ std::vector<std::pair<EGLDisplay, bool>> Displays() {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (HasExtension(client, "EGL_EXT_platform_base")) {
         if (HasExtension(client, "EGL_MESA_platform_surfaceless"))
-            out.emplace_back(eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr),
-                             false);
-        if (HasExtension(client, "EGL_EXT_platform_device") && HasExtension(client, "EGL_EXT_device_enumeration")) {
+            out.emplace_back(
+                eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), false);
+        if (HasExtension(client, "EGL_EXT_platform_device") &&
+            HasExtension(client, "EGL_EXT_device_enumeration")) {
             EGLDeviceEXT devices[8];
             EGLint count = 0;
             if (eglQueryDevicesEXT(8, devices, &count))
                 for (EGLint i = 0; i < count; ++i)
-                    out.emplace_back(eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr), false);
+                    out.emplace_back(eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr),
+                                     false);
         }
     }
     out.emplace_back(eglGetDisplay(EGL_DEFAULT_DISPLAY), true);
@@ -48,17 +50,30 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
         EGLint major = 0, minor = 0;
         if (!eglInitialize(display, &major, &minor)) continue;
         if (!eglBindAPI(EGL_OPENGL_API)) continue;
-        const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+        const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                        EGL_PBUFFER_BIT,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_NONE};
         EGLConfig config = nullptr;
         EGLint configs = 0;
         eglChooseConfig(display, configAttribs, &config, 1, &configs);
         if (configs == 0 && needsSurface) continue;
-        const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                         3,
+                                         EGL_CONTEXT_MINOR_VERSION,
+                                         3,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                          EGL_NONE};
-        EGLContext context = eglCreateContext(display, configs ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                                              contextAttribs);
+        EGLContext context =
+            eglCreateContext(display, configs ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
         if (context == EGL_NO_CONTEXT) continue;
         EGLSurface surface = EGL_NO_SURFACE;
         if (needsSurface) {

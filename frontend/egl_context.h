@@ -7,7 +7,7 @@
 namespace frontend {
 
 class EglContext {
-public:
+  public:
     // The context, made current; nullptr with the reason in `error` when no EGL device works.
     static std::unique_ptr<EglContext> Create(std::string& error);
     ~EglContext();
@@ -18,7 +18,7 @@ public:
     // "Mesa llvmpipe (LLVM ...)", for logs.
     const std::string& renderer() const { return renderer_; }
 
-private:
+  private:
     EglContext() = default;
     void* display_ = nullptr;
     void* context_ = nullptr;

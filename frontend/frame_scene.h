@@ -68,17 +68,20 @@ struct UiDraw {
 
 // The canvas in drawing order (later quads on top); neighbours with one texture share a call.
 class UiDrawList {
-public:
+  public:
     // An axis-aligned quad from p0 (bottom-left) to p1 (top-right) in window pixels.
-    void AddQuad(const void* texture, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color);
+    void AddQuad(const void* texture, glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
+                 glm::vec4 color);
     // A quad with four free corners (bottom-left, bottom-right, top-right, top-left).
-    void AddQuad(const void* texture, const glm::vec2 (&corners)[4], const glm::vec2 (&uvs)[4], glm::vec4 color);
-    void AddTriangle(const void* texture, const glm::vec2 (&corners)[3], const glm::vec2 (&uvs)[3], glm::vec4 color);
+    void AddQuad(const void* texture, const glm::vec2 (&corners)[4], const glm::vec2 (&uvs)[4],
+                 glm::vec4 color);
+    void AddTriangle(const void* texture, const glm::vec2 (&corners)[3], const glm::vec2 (&uvs)[3],
+                     glm::vec4 color);
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<UiDraw>& draws() const { return draws_; }
     bool empty() const { return vertices_.empty(); }
 
-private:
+  private:
     std::vector<UiVertex> vertices_;
     std::vector<UiDraw> draws_;
 };

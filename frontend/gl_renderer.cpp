@@ -20,7 +20,9 @@ constexpr GLsizei kUnlitFloats = 9;      // position, uv, colour
 constexpr GLsizei kUiFloats = 8;         // position, uv, colour
 constexpr uint64_t kEvictAfterFrames = 120;
 
-GLint U(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+GLint U(GLuint program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
 
 // Grows a stream buffer to hold `bytes` and fills it.
 void Stream(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
@@ -103,8 +105,8 @@ bool GlRenderer::Init(std::string& error) {
 
     glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -181,7 +183,8 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
     }
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = kVertexFloats * sizeof(float);
     const int sizes[] = {3, 3, 2, 4};
     size_t offset = 0;
@@ -191,7 +194,8 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
         offset += sizeof(float) * static_cast<size_t>(sizes[a]);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->triangles().size() * sizeof(uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh->triangles().size() * sizeof(uint32_t)),
                  mesh->triangles().data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     for (GLuint a = 4; a <= 10; ++a) {
@@ -266,11 +270,12 @@ void GlRenderer::UploadInstances(const DrawPlan& plan) {
     for (const DrawItem& item : plan.items) {
         const float* m = glm::value_ptr(item.model);
         scratch_.insert(scratch_.end(), m, m + 16);
-        scratch_.insert(scratch_.end(), {item.color.x, item.color.y, item.color.z, item.color.w, item.emission.x,
-                                         item.emission.y, item.emission.z, item.receiveShadows ? 1.0f : 0.0f,
-                                         item.unlit ? 1.0f : 0.0f});
+        scratch_.insert(scratch_.end(), {item.color.x, item.color.y, item.color.z, item.color.w,
+                                         item.emission.x, item.emission.y, item.emission.z,
+                                         item.receiveShadows ? 1.0f : 0.0f, item.unlit ? 1.0f : 0.0f});
     }
-    if (!scratch_.empty()) Stream(instanceBuffer_, instanceCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
+    if (!scratch_.empty())
+        Stream(instanceBuffer_, instanceCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
 }
 
 void GlRenderer::BindInstances(GLuint vao, size_t first) {
@@ -312,12 +317,14 @@ void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewPro
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadowProgram_);
-    glUniformMatrix4fv(U(shadowProgram_, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniformMatrix4fv(U(shadowProgram_, "uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
     for (const InstanceBatch& b : plan.shadowCasters) {
         GpuMesh* gpu = MeshFor(b.mesh);
         if (!gpu) continue;
         BindInstances(gpu->vao, b.first);
-        glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+        glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.count));
         ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -338,12 +345,14 @@ void GlRenderer::DrawSky(const FrameView& view) {
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection) {
+void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
+                            const glm::mat4& lightViewProjection) {
     const FrameView& v = scene.view;
     const glm::mat4 viewProjection = v.projection * v.view;
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(U(meshProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(U(meshProgram_, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniformMatrix4fv(U(meshProgram_, "uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
     glUniform3fv(U(meshProgram_, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
     glUniform3fv(U(meshProgram_, "uLightColor"), 1, glm::value_ptr(v.lightColor));
     glUniform3fv(U(meshProgram_, "uAmbient"), 1, glm::value_ptr(v.ambient));
@@ -468,7 +477,8 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene) {
     if (total > lineVertices) {
         glDepthMask(GL_FALSE);
         glUniform1i(U(unlitProgram_, "uMode"), 1);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices), static_cast<GLsizei>(total - lineVertices));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices),
+                     static_cast<GLsizei>(total - lineVertices));
         ++stats_.drawCalls;
         glDepthMask(GL_TRUE);
     }
@@ -480,8 +490,8 @@ void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
     scratch_.clear();
     scratch_.reserve(ui.vertices().size() * kUiFloats);
     for (const UiVertex& u : ui.vertices())
-        scratch_.insert(scratch_.end(),
-                        {u.position.x, u.position.y, u.uv.x, u.uv.y, u.color.x, u.color.y, u.color.z, u.color.w});
+        scratch_.insert(scratch_.end(), {u.position.x, u.position.y, u.uv.x, u.uv.y, u.color.x, u.color.y,
+                                         u.color.z, u.color.w});
     Stream(uiBuffer_, uiCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -504,7 +514,8 @@ void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuff
     const DrawPlan plan = PlanDraws(scene.meshes, scene.view.cameraPosition);
     UploadInstances(plan);
     const glm::mat4 lightViewProjection = FitShadow(scene.view);
-    if (scene.hasCamera && scene.view.shadows && !plan.shadowCasters.empty()) DrawShadows(plan, lightViewProjection);
+    if (scene.hasCamera && scene.view.shadows && !plan.shadowCasters.empty())
+        DrawShadows(plan, lightViewProjection);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, size.x, size.y);

@@ -21,7 +21,7 @@ struct RenderStats {
 };
 
 class GlRenderer {
-public:
+  public:
     // Needs a current OpenGL 3.3 core context; nullptr with the reason in `error` otherwise.
     static std::unique_ptr<GlRenderer> Create(std::string& error);
     ~GlRenderer();
@@ -35,7 +35,7 @@ public:
     // The RGBA pixels of the bound read framebuffer, rows bottom-up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size, GLuint framebuffer = 0);
 
-private:
+  private:
     struct GpuMesh {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;

@@ -20,7 +20,9 @@ struct Range {
 constexpr Range kRanges[] = {{32, 95}, {160, 96}};
 constexpr uint32_t kReplacement = 0xFFFD;
 
-uint32_t Be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // stb_truetype trusts its input; this checks the table directory lies inside the file first.
 bool LooksLikeFont(const std::vector<unsigned char>& data, int offset) {
@@ -145,11 +147,13 @@ struct Line {
     float width = 0.0f;
 };
 
-float Advance(const GlyphAtlas& atlas, uint32_t cp, float scale) { return atlas.Find(cp).advance * scale; }
+float Advance(const GlyphAtlas& atlas, uint32_t cp, float scale) {
+    return atlas.Find(cp).advance * scale;
+}
 
 // Splits into lines at '\n' and, when wrapping, at the last space that keeps the line in the box.
-std::vector<Line> BreakLines(const GlyphAtlas& atlas, const std::vector<uint32_t>& text, float scale, float maxWidth,
-                             bool wrap) {
+std::vector<Line> BreakLines(const GlyphAtlas& atlas, const std::vector<uint32_t>& text, float scale,
+                             float maxWidth, bool wrap) {
     std::vector<Line> lines(1);
     size_t lastSpace = std::string::npos;  // index in the current line
     for (uint32_t cp : text) {
@@ -161,7 +165,8 @@ std::vector<Line> BreakLines(const GlyphAtlas& atlas, const std::vector<uint32_t
         if (cp == '\r') continue;
         Line& line = lines.back();
         const float a = Advance(atlas, cp, scale);
-        if (wrap && cp != ' ' && line.width + a > maxWidth && !line.text.empty() && lastSpace != std::string::npos) {
+        if (wrap && cp != ' ' && line.width + a > maxWidth && !line.text.empty() &&
+            lastSpace != std::string::npos) {
             // Move the word after the last space to a new line; the space itself goes.
             Line next;
             next.text.assign(line.text.begin() + static_cast<long>(lastSpace) + 1, line.text.end());
@@ -188,7 +193,8 @@ std::vector<Line> BreakLines(const GlyphAtlas& atlas, const std::vector<uint32_t
 
 }  // namespace
 
-std::vector<GlyphQuad> LayoutText(const GlyphAtlas& atlas, std::string_view utf8, const TextLayoutOptions& options) {
+std::vector<GlyphQuad> LayoutText(const GlyphAtlas& atlas, std::string_view utf8,
+                                  const TextLayoutOptions& options) {
     std::vector<GlyphQuad> quads;
     if (atlas.bakeHeight() <= 0.0f || options.fontSize <= 0.0f) return quads;
     const float scale = options.fontSize / atlas.bakeHeight();

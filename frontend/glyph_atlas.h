@@ -23,7 +23,7 @@ struct Glyph {
 };
 
 class GlyphAtlas {
-public:
+  public:
     // Bakes ASCII and Latin-1 at bakeHeight pixels; nullptr with one log line when the font
     // file is missing or unreadable.
     static std::unique_ptr<GlyphAtlas> Load(const std::filesystem::path& ttf = kDefaultFontFile,
@@ -40,7 +40,7 @@ public:
     // The glyph of a code point; the replacement '?' for code points the atlas lacks.
     const Glyph& Find(uint32_t codepoint) const;
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     float bakeHeight_ = 0.0f, ascent_ = 0.0f, descent_ = 0.0f, lineGap_ = 0.0f;
@@ -52,7 +52,7 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 struct TextLayoutOptions {
-    float fontSize = 32.0f;     // line height in box units, like a UI text's font size
+    float fontSize = 32.0f;        // line height in box units, like a UI text's font size
     glm::vec2 box{100.0f, 40.0f};  // the text's rect size
     HAlign horizontal = HAlign::Left;
     VAlign vertical = VAlign::Top;
@@ -60,14 +60,15 @@ struct TextLayoutOptions {
 };
 
 struct GlyphQuad {
-    glm::vec2 p0{0.0f};  // bottom-left in box space (origin at the box's bottom-left, y up)
-    glm::vec2 p1{0.0f};  // top-right
+    glm::vec2 p0{0.0f};   // bottom-left in box space (origin at the box's bottom-left, y up)
+    glm::vec2 p1{0.0f};   // top-right
     glm::vec2 uv0{0.0f};  // atlas coordinates of p0's corner
     glm::vec2 uv1{0.0f};
 };
 
 // Lays out UTF-8 text in the box: explicit line breaks, word wrapping, alignment.
-std::vector<GlyphQuad> LayoutText(const GlyphAtlas& atlas, std::string_view utf8, const TextLayoutOptions& options);
+std::vector<GlyphQuad> LayoutText(const GlyphAtlas& atlas, std::string_view utf8,
+                                  const TextLayoutOptions& options);
 
 // Decodes UTF-8; malformed bytes read as U+FFFD.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);

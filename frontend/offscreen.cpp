@@ -5,7 +5,6 @@
 #include "frontend/desktop.h"
 #include "frontend/egl_context.h"
 #include "frontend/gl_renderer.h"
-#include "frontend/glyph_atlas.h"
 #include "frontend/png_writer.h"
 #include "frontend/scene_collect.h"
 
@@ -70,10 +69,18 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
 OffscreenRenderer::OffscreenRenderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 OffscreenRenderer::~OffscreenRenderer() = default;
 
-int OffscreenRenderer::width() const { return state_->size.x; }
-int OffscreenRenderer::height() const { return state_->size.y; }
-size_t OffscreenRenderer::lastDrawCalls() const { return state_->renderer->stats().drawCalls; }
-size_t OffscreenRenderer::lastInstances() const { return state_->renderer->stats().instances; }
+int OffscreenRenderer::width() const {
+    return state_->size.x;
+}
+int OffscreenRenderer::height() const {
+    return state_->size.y;
+}
+size_t OffscreenRenderer::lastDrawCalls() const {
+    return state_->renderer->stats().drawCalls;
+}
+size_t OffscreenRenderer::lastInstances() const {
+    return state_->renderer->stats().instances;
+}
 
 std::vector<uint8_t> OffscreenRenderer::Render(engine::Engine& engine) {
     State& s = *state_;

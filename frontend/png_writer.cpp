@@ -11,7 +11,8 @@
 
 namespace frontend {
 
-bool WritePng(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgbaBottomUp) {
+bool WritePng(const std::filesystem::path& file, int width, int height,
+              const std::vector<uint8_t>& rgbaBottomUp) {
     const size_t stride = static_cast<size_t>(width) * 4;
     if (width <= 0 || height <= 0 || rgbaBottomUp.size() < stride * static_cast<size_t>(height)) {
         spdlog::error("screenshot {}: no pixels to write", file.string());

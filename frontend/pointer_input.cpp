@@ -6,7 +6,9 @@
 namespace frontend {
 
 namespace {
-float ReferenceScale(glm::ivec2 window) { return kReferenceHeight / static_cast<float>(std::max(window.y, 1)); }
+float ReferenceScale(glm::ivec2 window) {
+    return kReferenceHeight / static_cast<float>(std::max(window.y, 1));
+}
 }  // namespace
 
 glm::vec2 SwipeUnits(glm::vec2 pixelDelta, glm::ivec2 windowSize) {

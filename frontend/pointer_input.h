@@ -20,7 +20,7 @@ inline constexpr float kTapSlop = 12.0f;
 glm::vec2 SwipeUnits(glm::vec2 pixelDelta, glm::ivec2 windowSize);
 
 class PointerInput final : public engine::InputDriver {
-public:
+  public:
     // Offered every tap at its window pixel; returns true when a UI control took it.
     using TapHandler = std::function<bool(glm::vec2 pixel)>;
 
@@ -38,7 +38,7 @@ public:
     // Hands over what came in since the last frame.
     void Poll(engine::InputFrame& frame) override;
 
-private:
+  private:
     TapHandler onTap_;
     glm::ivec2 window_{1280, 720};
     bool down_ = false;

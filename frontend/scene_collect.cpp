@@ -15,7 +15,9 @@ namespace {
 
 constexpr uint64_t kForgetSkinAfterFrames = 60;
 
-bool IsTransparent(const engine::Material& m) { return m.transparent || m.color.w < 0.999f; }
+bool IsTransparent(const engine::Material& m) {
+    return m.transparent || m.color.w < 0.999f;
+}
 
 DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm::mat4& model) {
     const engine::Material& m = r.DrawMaterial();
@@ -107,7 +109,8 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
             if (const engine::Mesh* mesh = mr->DrawMesh())
                 out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
         } else if (auto* sr = dynamic_cast<engine::SkinnedMeshRenderer*>(c)) {
-            if (const engine::Mesh* mesh = Pose(*sr)) out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
+            if (const engine::Mesh* mesh = Pose(*sr))
+                out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
         } else if (auto* lr = dynamic_cast<engine::LineRenderer*>(c)) {
             lr->WorldPoints(points);
             if (points.size() < 2) continue;
@@ -115,7 +118,8 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
             out.lines.push_back({points, lr->width, lr->width, lr->startColor * tint, lr->endColor * tint});
         } else if (auto* pe = dynamic_cast<engine::ParticleEffect*>(c)) {
             const glm::vec4 tint = pe->material ? pe->material->color : glm::vec4(1.0f);
-            for (const engine::Particle& p : pe->particles()) out.particles.push_back({p.position, p.size, p.color * tint});
+            for (const engine::Particle& p : pe->particles())
+                out.particles.push_back({p.position, p.size, p.color * tint});
         }
     }
     for (auto it = skins_.begin(); it != skins_.end();)

@@ -21,14 +21,14 @@ namespace frontend {
 class UiCollector;
 
 class SceneCollector {
-public:
+  public:
     SceneCollector();
     ~SceneCollector();
 
     // Refills `out` for a view of `size` pixels.
     void Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out);
 
-private:
+  private:
     // A skinned renderer's posed mesh, rebuilt in world space every frame.
     struct Skin {
         engine::Ref<engine::SkinnedMeshRenderer> owner;

@@ -20,7 +20,9 @@ namespace {
 constexpr size_t kMaxVoices = 200;
 
 // The world is left-handed and OpenAL right-handed: mirror z so left and right stay put.
-glm::vec3 ToAl(const glm::vec3& v) { return {v.x, v.y, -v.z}; }
+glm::vec3 ToAl(const glm::vec3& v) {
+    return {v.x, v.y, -v.z};
+}
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 

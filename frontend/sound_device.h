@@ -11,7 +11,7 @@
 namespace frontend {
 
 class OpenAlDevice final : public engine::AudioDevice {
-public:
+  public:
     // nullptr with the reason in `error` when no device or context can be opened.
     static std::unique_ptr<OpenAlDevice> Open(std::string& error);
     ~OpenAlDevice() override;
@@ -28,7 +28,7 @@ public:
 
     const std::string& deviceName() const { return name_; }
 
-private:
+  private:
     struct Voice {
         unsigned al = 0;
         std::shared_ptr<const engine::AudioClip> clip;  // kept while it sounds
@@ -42,7 +42,8 @@ private:
     unsigned TakeVoice();
     void GiveBack(Voice& voice);
     void Apply(unsigned al, const engine::AudioVoiceSettings& s) const;
-    void Start(Voice& voice, std::shared_ptr<const engine::AudioClip> clip, const engine::AudioVoiceSettings& s);
+    void Start(Voice& voice, std::shared_ptr<const engine::AudioClip> clip,
+               const engine::AudioVoiceSettings& s);
     void Sweep();
 
     void* device_ = nullptr;

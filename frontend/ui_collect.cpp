@@ -16,13 +16,16 @@ namespace frontend {
 
 namespace {
 
-glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
+glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) {
+    return glm::vec2(m * glm::vec3(p, 1.0f));
+}
 
 // The bold face of a regular font file, when there is one beside it.
 std::string BoldFile(const std::string& file) {
     if (file.find("Bold") != std::string::npos) return file;
     const std::filesystem::path p(file);
-    const std::filesystem::path bold = p.parent_path() / (p.stem().string() + "-Bold" + p.extension().string());
+    const std::filesystem::path bold =
+        p.parent_path() / (p.stem().string() + "-Bold" + p.extension().string());
     return std::filesystem::exists(bold) ? bold.string() : file;
 }
 
@@ -58,11 +61,13 @@ void UiCollector::DrawImage(const engine::Image& image, glm::vec2 screen, FrameS
     if (sprite && sprite->width > 0 && sprite->height > 0 &&
         sprite->pixels.size() >= static_cast<size_t>(sprite->width) * sprite->height * 4) {
         texture = sprite;
-        out.textures[texture] = {sprite->width, sprite->height, 4, &sprite->pixels, 1};  // sprites never change
+        out.textures[texture] = {sprite->width, sprite->height, 4, &sprite->pixels,
+                                 1};  // sprites never change
     }
     const std::vector<engine::ImageVertex> v = engine::ImageTriangles(image, place.local);
     for (size_t i = 0; i + 2 < v.size(); i += 3) {
-        const glm::vec2 p[3] = {Apply(place.toScreen, v[i].position), Apply(place.toScreen, v[i + 1].position),
+        const glm::vec2 p[3] = {Apply(place.toScreen, v[i].position),
+                                Apply(place.toScreen, v[i + 1].position),
                                 Apply(place.toScreen, v[i + 2].position)};
         const glm::vec2 uv[3] = {v[i].uv, v[i + 1].uv, v[i + 2].uv};
         out.ui.AddTriangle(texture, p, uv, color);

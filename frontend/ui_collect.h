@@ -21,14 +21,14 @@ namespace frontend {
 class GlyphAtlas;
 
 class UiCollector {
-public:
+  public:
     UiCollector();
     ~UiCollector();
     // Appends every active root canvas of the engine, lowest sorting order first, to out.ui
     // (and the textures it uses to out.textures).
     void Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out);
 
-private:
+  private:
     void DrawImage(const engine::Image& image, glm::vec2 screen, FrameScene& out);
     void DrawText(const engine::Text& text, glm::vec2 screen, FrameScene& out);
     // The atlas of a font file at a bake size, loaded once (nullptr, logged once, when it fails).

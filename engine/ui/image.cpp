@@ -17,7 +17,7 @@ namespace {
 const Registration<Image> kImage("Image", [](auto& t) {
     t.Field("sprite", &Image::sprite);
     t.Field("color", &Image::color);
-    t.Field("type", &Image::type);
+    t.Field("imageType", &Image::type);  // "type" names the component in content
     t.Field("fillMethod", &Image::fillMethod);
     t.Field("fillOrigin", &Image::fillOrigin);
     t.Field("fillClockwise", &Image::fillClockwise);

@@ -8,7 +8,7 @@ namespace game {
 class EnemyController;
 
 class AheadDetection : public engine::Component {
-public:
+  public:
     engine::Ref<EnemyController> EC;
 
     void TriggerEnter(engine::Collider& other) override;

@@ -11,7 +11,7 @@ class Animator;
 namespace game {
 
 class EnemyAnimatorController : public engine::Component {
-public:
+  public:
     static constexpr const char* kPhase = "Phase";
     static constexpr const char* kReset = "Reset";
 
@@ -25,7 +25,7 @@ public:
     // Phase 0 and the "Reset" trigger.
     void ResetAnimator();
 
-private:
+  private:
     void SetPhase(int phase);
 };
 

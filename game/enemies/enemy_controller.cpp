@@ -28,12 +28,6 @@ namespace game {
 
 namespace {
 
-const engine::RecordRegistration<EnemyType> kEnemyTypeRecord("EnemyType", [](auto& r) {
-    r.Field("enemyType", &EnemyType::enemyType);
-    r.Field("Run", &EnemyType::Run);
-    r.Field("Hide", &EnemyType::Hide);
-});
-
 const engine::Registration<EnemyController> kReg("EnemyController", [](auto& t) {
     t.Field("MyType", &EnemyController::MyType);
     t.Field("Skin", &EnemyController::Skin);
@@ -64,11 +58,15 @@ constexpr float kGroundProbeLength = 0.005f;
 constexpr float kArrivalDistance = 1.0f;
 constexpr float kHideSeconds = 10.0f;
 
-bool Wanders(const EnemyType& type) { return type.IsEnemyUnarmored() || type.IsEnemyGaintUnarmored(); }
+bool Wanders(const EnemyType& type) {
+    return type.IsEnemyUnarmored() || type.IsEnemyGaintUnarmored();
+}
 
 }  // namespace
 
-engine::ParticleEffect* EnemyController::blood() const { return Blood.Get(); }
+engine::ParticleEffect* EnemyController::blood() const {
+    return Blood.Get();
+}
 
 void EnemyController::MyStart() {
     ApplyGravity = true;
@@ -160,8 +158,8 @@ void EnemyController::MyUpdate() {
     engine::Transform& t = transform();
     if (!dontmove) {
         if (CC) CC->Move(t.forward() * dt * enemyspeed);
-        const bool usesMarker = EnemyManager::instance ? !EnemyManager::instance->IDontUseMoveDirection(*this)
-                                                       : !Wanders(MyType);
+        const bool usesMarker =
+            EnemyManager::instance ? !EnemyManager::instance->IDontUseMoveDirection(*this) : !Wanders(MyType);
         if ((usesMarker || MyType.Hide) && MoveDirection) {
             const glm::vec3 marker = MoveDirection->transform().position();
             const glm::vec3 here = t.position();
@@ -184,7 +182,8 @@ void EnemyController::MyUpdate() {
     // Own gravity: a short probe below the feet; the fall speed is kept between falls.
     if (ApplyGravity && RayCastTransform) {
         const engine::Transform& probe = RayCastTransform->transform();
-        const auto hit = engine().physics().Raycast(probe.position(), -probe.up(), kGroundProbeLength, GroundLayer);
+        const auto hit =
+            engine().physics().Raycast(probe.position(), -probe.up(), kGroundProbeLength, GroundLayer);
         if (!hit) {
             Velocity.y -= gravity * gravityapplySpeed * dt;
             if (CC) CC->Move(Velocity * dt);

@@ -28,7 +28,7 @@ namespace game {
 class EnemyAnimatorController;
 
 class EnemyController : public engine::Component, public IBatchUpdate {
-public:
+  public:
     EnemyController() = default;
     EnemyController(const EnemyController&) = default;
 
@@ -44,7 +44,7 @@ public:
     // The ragdoll bodies, collected at the first frame.
     std::vector<engine::Ref<engine::RigidBody>> rigidID;
     engine::Ref<engine::ParticleEffect> BloodParticlePrefab;  // on a template
-    engine::Ref<engine::Object> RayCastTransform;     // ground-probe point
+    engine::Ref<engine::Object> RayCastTransform;             // ground-probe point
     engine::Ref<EnemyAnimatorController> EAC;
     engine::Ref<engine::Object> MoveDirection;  // destination marker
     engine::Ref<engine::AudioSource> AS;
@@ -71,7 +71,7 @@ public:
     bool capsuleSettingsCopied() const { return firstime; }
     const std::shared_ptr<engine::Material>& originalMaterial() const { return originalmaterial; }
 
-protected:
+  protected:
     // Steps of the first frame, the death and the revival.
     void AddCharacterController();
     void GetAllCharacterJoint();
@@ -79,7 +79,7 @@ protected:
     void ApplyScript();
     void BeginAttack(bool stealth);
 
-private:
+  private:
     glm::vec3 Velocity{0.0f};
     bool ApplyGravity = true;
     std::shared_ptr<engine::Material> originalmaterial;

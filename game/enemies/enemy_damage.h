@@ -13,7 +13,7 @@ namespace game {
 class EnemyController;
 
 class EnemyDamage : public engine::Component {
-public:
+  public:
     engine::Ref<EnemyController> EC;
 
     void CollisionEnter(const engine::Collision& collision) override;

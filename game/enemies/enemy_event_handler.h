@@ -8,7 +8,7 @@ namespace game {
 class EnemyController;
 
 class EnemyEventHandler : public engine::Component {
-public:
+  public:
     engine::Ref<EnemyController> EC;
 
     void ReadyWeapon();

@@ -6,7 +6,7 @@
 namespace game {
 
 class EnemyUnarmored : public EnemyController {
-public:
+  public:
     void FirstFrame() override;
     void BatchUpdate() override;
     // Turns toward increasing yaw: -1 for the timed turn (10..180 degrees), else 100..180.
@@ -16,7 +16,7 @@ public:
 
     float timeLeft() const { return timeleft; }
 
-private:
+  private:
     float timeleft = 10.0f;
 };
 

@@ -24,7 +24,9 @@ const engine::Registration<SoundsManager> kRegistration("SoundsManager", [](auto
 });
 }  // namespace
 
-void SoundsManager::Wake() { instance = this; }
+void SoundsManager::Wake() {
+    instance = this;
+}
 
 void SoundsManager::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -44,7 +46,9 @@ void SoundsManager::PlaySound(const Clip& A, engine::AudioSource* AS, float volu
     AS->Play();
 }
 
-void SoundsManager::PlayArrowsFlySound(engine::AudioSource* AS) { PlaySound(RandomOf(ArrowsFlySounds), AS, 1.0f); }
+void SoundsManager::PlayArrowsFlySound(engine::AudioSource* AS) {
+    PlaySound(RandomOf(ArrowsFlySounds), AS, 1.0f);
+}
 void SoundsManager::PlayPeopleDeathSound(engine::AudioSource* AS) {
     PlaySound(RandomOf(PeopleDeathSounds), AS, 0.1f);
 }
@@ -54,9 +58,15 @@ void SoundsManager::PlaySwordSwooshSound(engine::AudioSource* AS) {
 void SoundsManager::PlayThingsFallOnWaterSound(engine::AudioSource* AS) {
     PlaySound(RandomOf(ThingsFallOnWaterSounds), AS, 0.25f);
 }
-void SoundsManager::PlayHitSound(engine::AudioSource* AS) { PlaySound(HitSound, AS, 0.25f); }
-void SoundsManager::PlayBlastSound(engine::AudioSource* AS) { PlaySound(BlastSound, AS, 1.0f); }
-void SoundsManager::PlayWeaponSwitchSound(engine::AudioSource* AS) { PlaySound(WeaponSwitchSound, AS, 1.0f); }
+void SoundsManager::PlayHitSound(engine::AudioSource* AS) {
+    PlaySound(HitSound, AS, 0.25f);
+}
+void SoundsManager::PlayBlastSound(engine::AudioSource* AS) {
+    PlaySound(BlastSound, AS, 1.0f);
+}
+void SoundsManager::PlayWeaponSwitchSound(engine::AudioSource* AS) {
+    PlaySound(WeaponSwitchSound, AS, 1.0f);
+}
 void SoundsManager::PlayBuildingBreakSound(engine::AudioSource* AS) {
     PlaySound(RandomOf(BuildingBreakSounds), AS, 0.5f);
 }
@@ -66,8 +76,14 @@ void SoundsManager::PlayGroundBreakSound(engine::AudioSource* AS) {
 void SoundsManager::PlayHitWithArrowSound(engine::AudioSource* AS) {
     PlaySound(RandomOf(HitWithArrowSounds), AS, 0.05f);
 }
-void SoundsManager::PlayCoinCollectSound(engine::AudioSource* AS) { PlaySound(CoinCollectSound, AS, 0.05f); }
-void SoundsManager::PlayWeaponUpgradeSound(engine::AudioSource* AS) { PlaySound(WeaponUpgradeSound, AS, 0.5f); }
-void SoundsManager::PlayGrenadeSound(engine::AudioSource* AS) { PlaySound(GrenadeSound, AS, 0.5f); }
+void SoundsManager::PlayCoinCollectSound(engine::AudioSource* AS) {
+    PlaySound(CoinCollectSound, AS, 0.05f);
+}
+void SoundsManager::PlayWeaponUpgradeSound(engine::AudioSource* AS) {
+    PlaySound(WeaponUpgradeSound, AS, 0.5f);
+}
+void SoundsManager::PlayGrenadeSound(engine::AudioSource* AS) {
+    PlaySound(GrenadeSound, AS, 0.5f);
+}
 
 }  // namespace game

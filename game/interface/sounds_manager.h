@@ -15,7 +15,7 @@ struct AudioClip;
 namespace game {
 
 class SoundsManager : public engine::Component {
-public:
+  public:
     using Clip = std::shared_ptr<engine::AudioClip>;
 
     static inline SoundsManager* instance = nullptr;
@@ -38,25 +38,25 @@ public:
     void OnDestroy() override;
 
     // Each plays on AS (nothing when AS is null or muted), cutting off what AS was playing.
-    void PlayArrowsFlySound(engine::AudioSource* AS);         // volume 1
-    void PlayPeopleDeathSound(engine::AudioSource* AS);       // volume 0.1
-    void PlaySwordSwooshSound(engine::AudioSource* AS);       // volume 1
-    void PlayThingsFallOnWaterSound(engine::AudioSource* AS); // volume 0.25
-    void PlayHitSound(engine::AudioSource* AS);               // volume 0.25
-    void PlayBlastSound(engine::AudioSource* AS);             // volume 1
-    void PlayWeaponSwitchSound(engine::AudioSource* AS);      // volume 1
-    void PlayBuildingBreakSound(engine::AudioSource* AS);     // volume 0.5
-    void PlayGroundBreakSound(engine::AudioSource* AS);       // volume 0.5
-    void PlayHitWithArrowSound(engine::AudioSource* AS);      // volume 0.05
-    void PlayCoinCollectSound(engine::AudioSource* AS);       // volume 0.05
-    void PlayWeaponUpgradeSound(engine::AudioSource* AS);     // volume 0.5
-    void PlayGrenadeSound(engine::AudioSource* AS);           // volume 0.5
+    void PlayArrowsFlySound(engine::AudioSource* AS);          // volume 1
+    void PlayPeopleDeathSound(engine::AudioSource* AS);        // volume 0.1
+    void PlaySwordSwooshSound(engine::AudioSource* AS);        // volume 1
+    void PlayThingsFallOnWaterSound(engine::AudioSource* AS);  // volume 0.25
+    void PlayHitSound(engine::AudioSource* AS);                // volume 0.25
+    void PlayBlastSound(engine::AudioSource* AS);              // volume 1
+    void PlayWeaponSwitchSound(engine::AudioSource* AS);       // volume 1
+    void PlayBuildingBreakSound(engine::AudioSource* AS);      // volume 0.5
+    void PlayGroundBreakSound(engine::AudioSource* AS);        // volume 0.5
+    void PlayHitWithArrowSound(engine::AudioSource* AS);       // volume 0.05
+    void PlayCoinCollectSound(engine::AudioSource* AS);        // volume 0.05
+    void PlayWeaponUpgradeSound(engine::AudioSource* AS);      // volume 0.5
+    void PlayGrenadeSound(engine::AudioSource* AS);            // volume 0.5
 
     // Sets A and volume on AS and starts it; nothing when A or AS is missing or AS is muted.
     // Public because the weapon rotation plays its switch and upgrade clips through it.
     void PlaySound(const Clip& A, engine::AudioSource* AS, float volume);
 
-private:
+  private:
     // A uniformly random clip of the array; none for an empty array.
     Clip RandomOf(const std::vector<Clip>& clips);
 };

@@ -8,7 +8,7 @@ class Engine;
 namespace game {
 
 class My_Vibration {
-public:
+  public:
     // Vibrates the device for `strength` ms through the running engine's vibration layer;
     // nothing when there is no engine or no vibration layer.
     static void Vibrate_It(long strength);

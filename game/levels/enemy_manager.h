@@ -19,7 +19,7 @@ class ArrowInfo;
 class EnemyController;
 
 class EnemyManager : public engine::Component {
-public:
+  public:
     struct EnemiesCredentials {
         engine::Ref<EnemyController> EnemyPrefab;  // on a template object
     };
@@ -52,7 +52,7 @@ public:
     // Makes a player arrow stick in the enemy it hit.
     void ArrowAdjustmentWhenHitEnemySkin(ArrowInfo* AI, engine::Transform& Parent, bool SetPosition);
 
-private:
+  private:
     EnemiesPrefabs* Catalogue(int kind);
 };
 

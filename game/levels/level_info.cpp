@@ -56,10 +56,10 @@ T& At(std::vector<T>& v, int index, const char* what) {
 void LevelInfo::createEnemies() {
     Guarded(engine(), "LevelInfo.createEnemies", [this] {
         totalkillcount = 0;
-        EnemyManager& catalogue = Catalogue();
         for (Wave& entry : EnemiesInformation) {
             entry.enemiesList.clear();
             for (size_t j = 0; j < entry.Enemies.size(); ++j) {
+                EnemyManager& catalogue = Catalogue();
                 EnemyController* enemy = catalogue.GetEnemyPrefab(entry.Enemies[j]);
                 if (!enemy) throw std::runtime_error("the enemy catalogue has no enemy of kind " +
                                                      std::to_string(entry.Enemies[j].enemyType));

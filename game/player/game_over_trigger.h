@@ -5,7 +5,7 @@
 namespace game {
 
 class GameOverTrigger : public engine::Component {
-public:
+  public:
     // Name given to an enemy on its way out, so it is killed only once.
     static constexpr const char* kRemovedName = "E_";
 

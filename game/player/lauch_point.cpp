@@ -38,7 +38,8 @@ void LauchPoint::Wake() {
     GetLineRendererCor = StartRoutine(DelayGetLineRenderer());
 
     // A missing crosshair costs only the marker: the path and the start input still work.
-    if (!CrossHairPrefab) throw std::runtime_error("LauchPoint has no CrossHairPrefab; the crosshair is not shown");
+    if (!CrossHairPrefab)
+        throw std::runtime_error("LauchPoint has no CrossHairPrefab; the crosshair is not shown");
     engine::Object& cross = engine().Instantiate(*CrossHairPrefab, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     cross.SetParent(nullptr, true);
     cross.transform().localScale = glm::vec3(2.0f);

@@ -20,7 +20,7 @@ class TrajectoryPredictor;
 namespace game {
 
 class LauchPoint : public engine::Component {
-public:
+  public:
     static constexpr float kAccuracy = 0.99f;
     static constexpr float kLineWidth = 1.0f;
     static constexpr int kIterationLimit = 600;
@@ -45,7 +45,7 @@ public:
     engine::TrajectoryPredictor* predictor() const { return tp.Get(); }
     engine::Object* crossHair() const { return CrossHair.Get(); }
 
-private:
+  private:
     engine::Routine DelayGetLineRenderer();
 
     engine::Ref<engine::TrajectoryPredictor> tp;

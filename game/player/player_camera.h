@@ -8,7 +8,7 @@
 namespace game {
 
 class PlayerCamera : public engine::Component {
-public:
+  public:
     // Degrees of turn per unit of swipe delta.
     float mouseSensitivity = 1.0f;
     // Lowest (x) and highest (y) horizontal angle, degrees.

@@ -1,7 +1,10 @@
 #include "game/player/player_controller.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+
+#include <spdlog/spdlog.h>
 
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
@@ -23,15 +26,20 @@ const engine::Registration<PlayerController> kRegistration("PlayerController", [
     t.Operation("HitByEnemyWeapon", &PlayerController::HitByEnemyWeapon);
 });
 
-UIManager& Interface() {
-    if (!UIManager::instance) throw std::runtime_error("no UIManager for the health bar");
-    return *UIManager::instance;
+// The health bar is feedback only: when it is missing the play still ends at 0 health.
+UIManager* Interface(const char* what) {
+    UIManager* ui = UIManager::instance;
+    if (!ui || !ui->GamePlayProgressBarBackGroundImage || !ui->GamePlayPlayerHealthBar) {
+        spdlog::error("PlayerController: no health bar in the interface to {}", what);
+        return nullptr;
+    }
+    return ui;
 }
 }  // namespace
 
 void PlayerController::FirstFrame() {
     HitByEnemyWeapon(0);
-    Interface().GamePlayProgressBarBackGroundImage->object().SetActive(false);
+    if (UIManager* ui = Interface("hide")) ui->GamePlayProgressBarBackGroundImage->object().SetActive(false);
 }
 
 void PlayerController::Launch() {
@@ -58,13 +66,16 @@ engine::Routine PlayerController::DelayLaunch() {
 }
 
 void PlayerController::HitByEnemyWeapon(int value) {
-    Health -= value;
-    UIManager& ui = Interface();
-    ui.GamePlayProgressBarBackGroundImage->object().SetActive(true);
-    const float fill = static_cast<float>(Health) / static_cast<float>(kFullHealth);
-    ui.GamePlayPlayerHealthBar->SetFillAmount(std::clamp(fill, 0.0f, 1.0f));
+    // Wide arithmetic: a scene event may pass any number.
+    Health = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Health} - value, INT32_MIN, INT32_MAX));
+    UIManager* ui = Interface("update");
+    if (ui) {
+        ui->GamePlayProgressBarBackGroundImage->object().SetActive(true);
+        const float fill = static_cast<float>(Health) / static_cast<float>(kFullHealth);
+        ui->GamePlayPlayerHealthBar->SetFillAmount(std::clamp(fill, 0.0f, 1.0f));
+    }
     if (Health > 0) {
-        ui.ShowPlayerHealthDamage();
+        if (ui) ui->ShowPlayerHealthDamage();
         return;
     }
     Health = 0;

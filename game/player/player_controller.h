@@ -14,7 +14,7 @@ class PlayerHealthTrigger;
 class LauchPoint;
 
 class PlayerController : public engine::Component {
-public:
+  public:
     static constexpr int32_t kFullHealth = 20;
 
     // The weapon the next launch uses; the weapon rotation writes it before each cycle.
@@ -36,7 +36,7 @@ public:
     int32_t health() const { return Health; }
     bool launchPending() const { return LaunchCor.running(); }
 
-private:
+  private:
     engine::Routine DelayLaunch();
 
     int32_t Health = kFullHealth;

@@ -8,14 +8,14 @@
 namespace game {
 
 class PlayerHealthTrigger : public engine::Component {
-public:
+  public:
     static constexpr float kProjectileHideDelay = 0.25f;
     static constexpr long kHitVibrationMs = 20;
 
     // Only colliders tagged "EnemyArrow" count.
     void TriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Routine DelayHide(engine::Ref<engine::Object> projectile);
 };
 

@@ -49,7 +49,8 @@ void ArrowInfo::MyUpdate() {
     if (!(speed > 1e-4f)) return;
     const glm::vec3 dir = v / speed;
     // Straight up or down world up is no help; forward is the up then, as in Transform::LookAt.
-    const glm::vec3 up = std::abs(dir.y) > 0.9999f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 up =
+        std::abs(dir.y) > 0.9999f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
     transform().SetRotation(glm::quatLookAtLH(dir, up));
 }
 

@@ -11,7 +11,7 @@ class AudioSource;
 namespace game {
 
 class ArrowInfo : public WeaponInfo {
-public:
+  public:
     // In flight: each batched update turns the arrow along its velocity.
     bool Allow = false;
     engine::Ref<engine::AudioSource> ArrowFlyAS;

@@ -42,7 +42,8 @@ void BuyWeaponWithCoins(int weapon, int balance) {
     const int price = keys->GetWeaponPrice(weapon);
     if (balance < price) return;
     keys->SetWeaponLockStatus(weapon, 1);
-    if (SwtichWeaponManager::instance) SwtichWeaponManager::instance->AddNewWeapon(static_cast<Weapon::Weapon_>(weapon));
+    if (SwtichWeaponManager::instance)
+        SwtichWeaponManager::instance->AddNewWeapon(static_cast<Weapon::Weapon_>(weapon));
     if (GameCurrencyHandler* coins = GameCurrencyHandler::instance) {
         coins->AddToCoins(-price);
         coins->SaveCoins();
@@ -69,7 +70,8 @@ void ArrowsManager::CreateArrows() {
     const engine::Object& prefab = ArrowPrefab->object();
     Arrows.reserve(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
-        engine::Object& copy = engine().Instantiate(prefab, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), &object());
+        engine::Object& copy =
+            engine().Instantiate(prefab, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), &object());
         copy.SetActive(false);
         Arrows.emplace_back(copy.GetComponent<ArrowInfo>());
     }
@@ -142,8 +144,12 @@ void ArrowsManager::StopEveryCor() {
     StopTapLaunchCor();
 }
 
-void ArrowsManager::StopLaunchCor() { StopRoutine(LaunchCor); }
-void ArrowsManager::StopTapLaunchCor() { StopRoutine(TapLaunchCor); }
+void ArrowsManager::StopLaunchCor() {
+    StopRoutine(LaunchCor);
+}
+void ArrowsManager::StopTapLaunchCor() {
+    StopRoutine(TapLaunchCor);
+}
 
 void ArrowsManager::ResetArrows() {
     for (auto& ref : Arrows) {
@@ -155,6 +161,8 @@ void ArrowsManager::ResetArrows() {
     }
 }
 
-void ArrowsManager::BuyOrSelectArrow(int price) { BuyWeaponWithCoins(Weapon::Arrow, price); }
+void ArrowsManager::BuyOrSelectArrow(int price) {
+    BuyWeaponWithCoins(Weapon::Arrow, price);
+}
 
 }  // namespace game

@@ -20,7 +20,7 @@ class ArrowInfo;
 class PlayerController;
 
 class ArrowsManager : public engine::Component {
-public:
+  public:
     static inline ArrowsManager* instance = nullptr;
     static constexpr int kPoolSize = 1000;
     static constexpr float kLaunchInterval = 0.01f;
@@ -52,7 +52,7 @@ public:
 
     int nextArrowIndex() const { return ArrowCount; }
 
-private:
+  private:
     void CreateArrows();
     engine::Routine DelayLaunch(engine::Ref<PlayerController> PC);
     engine::Routine DelayTapToLaunch(float time);

@@ -9,14 +9,14 @@ class SwordInfo;
 class EnemyController;
 
 class SwordEffectTrigger : public engine::Component {
-public:
+  public:
     engine::Ref<SwordInfo> SI;
     // Pushes to the sword's right when set, else to its left.
     bool Right = false;
 
     void TriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Ref<EnemyController> PC;
 };
 

@@ -50,9 +50,11 @@ engine::Routine SwordInfo::DelayBlastForce() {
 
 float SwordInfo::OnOffForceParticle() {
     for (size_t i = 0; i < rightwaves.size(); ++i)
-        if (auto* wave = rightwaves[i].Get()) SendWave(*wave, kWaveDistance, kWaveStagger * static_cast<float>(i), kWaveDuration);
+        if (auto* wave = rightwaves[i].Get())
+            SendWave(*wave, kWaveDistance, kWaveStagger * static_cast<float>(i), kWaveDuration);
     for (size_t j = 0; j < leftwaves.size(); ++j)
-        if (auto* wave = leftwaves[j].Get()) SendWave(*wave, -kWaveDistance, kWaveStagger * static_cast<float>(j), kWaveDuration);
+        if (auto* wave = leftwaves[j].Get())
+            SendWave(*wave, -kWaveDistance, kWaveStagger * static_cast<float>(j), kWaveDuration);
     // The effect outlasts the waves: each array adds 0.2 s for every wave up to its own index.
     return BlastLength(rightwaves.size(), leftwaves.size());
 }

@@ -14,7 +14,7 @@ class Object;
 namespace game {
 
 class SwordInfo : public WeaponInfo {
-public:
+  public:
     static constexpr float kWaveDistance = 3.0f;
     static constexpr float kWaveStagger = 0.2f;
     static constexpr float kWaveDuration = 0.5f;
@@ -36,7 +36,7 @@ public:
     // How long OnOffForceParticle keeps the effect for r right and l left waves.
     static float BlastLength(size_t r, size_t l);
 
-private:
+  private:
     engine::Routine DelayBlastForce();
     void SendWave(engine::MeshRenderer& wave, float direction, float total, float speed);
 

@@ -66,11 +66,14 @@ void SwordManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-SwordInfo* SwordManager::sword() const { return Sword.Get(); }
+SwordInfo* SwordManager::sword() const {
+    return Sword.Get();
+}
 
 void SwordManager::createsword() {
     if (!SwordPrefab) throw std::runtime_error("SwordManager has no SwordPrefab");
-    engine::Object& copy = engine().Instantiate(SwordPrefab->object(), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    engine::Object& copy =
+        engine().Instantiate(SwordPrefab->object(), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     Sword.Reset(copy.GetComponent<SwordInfo>());
     ResetSword();
 }
@@ -94,8 +97,12 @@ void SwordManager::StopEveryCor() {
             if (auto* w = wave.Get()) w->transform().localScale = glm::vec3(0.0f);
 }
 
-void SwordManager::StopLaunchCor() { StopRoutine(LaunchCor); }
-void SwordManager::StopTapLaunchCor() { StopRoutine(TapLaunchCor); }
+void SwordManager::StopLaunchCor() {
+    StopRoutine(LaunchCor);
+}
+void SwordManager::StopTapLaunchCor() {
+    StopRoutine(TapLaunchCor);
+}
 
 void SwordManager::TapToLaunch(float time) {
     StopTapLaunchCor();
@@ -141,7 +148,8 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
 
     // Aim at the end of the predicted path, pitched by its length.
     engine::LineRenderer* line = lp->LR.Get();
-    if (!line || line->positionCount() == 0) throw std::runtime_error("the sword has no aim path to strike along");
+    if (!line || line->positionCount() == 0)
+        throw std::runtime_error("the sword has no aim path to strike along");
     std::vector<glm::vec3> path;
     line->WorldPoints(path);
     glm::vec3 target = path.back();
@@ -168,7 +176,9 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     // Bounce up and back down.
     engine().tweens().PauseAll(blade);
     My_Vibration::Vibrate_It(8);
-    engine().tweens().LocalMoveAxisTo(blade, engine::Axis::Y, t.position().y + 10.0f, 0.15f)
+    engine()
+        .tweens()
+        .LocalMoveAxisTo(blade, engine::Axis::Y, t.position().y + 10.0f, 0.15f)
         .SetEase(engine::Ease::Linear)
         .SetLoops(2, engine::LoopKind::Yoyo);
     co_await engine::WaitSeconds{1.0};
@@ -178,7 +188,10 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     t.SetParent(&cameraNow.transform(), true);
     const glm::vec3 world = t.eulerAngles();
     engine().tweens().LocalMoveTo(blade, positions, 0.25f).SetEase(engine::Ease::Linear);
-    engine().tweens().LocalRotateTo(blade, glm::vec3(-90.0f, world.y, world.z), 0.25f).SetEase(engine::Ease::Linear);
+    engine()
+        .tweens()
+        .LocalRotateTo(blade, glm::vec3(-90.0f, world.y, world.z), 0.25f)
+        .SetEase(engine::Ease::Linear);
     co_await engine::WaitFrame{};
 }
 
@@ -189,6 +202,8 @@ void SwordManager::SwordEffect(const glm::vec3& Direction, engine::Transform& EC
     body->AddForce(world * kImpulse, engine::ForceMode::Impulse);
 }
 
-void SwordManager::BuyOrSelectSword(int price) { BuyWeaponWithCoins(Weapon::Sword, price); }
+void SwordManager::BuyOrSelectSword(int price) {
+    BuyWeaponWithCoins(Weapon::Sword, price);
+}
 
 }  // namespace game

@@ -20,7 +20,7 @@ class SwordInfo;
 class PlayerController;
 
 class SwordManager : public engine::Component {
-public:
+  public:
     static inline SwordManager* instance = nullptr;
     static constexpr float kRepeat = 2.5f;
     static constexpr float kStrikeTime = 0.5f;
@@ -50,7 +50,7 @@ public:
     // The blade's pitch in degrees before a strike along an aim path of `points` points.
     static float StrikePitch(size_t points);
 
-private:
+  private:
     void createsword();
     engine::Routine DelayLaunch(engine::Ref<PlayerController> PC);
     engine::Routine DelayTapToLaunch(float time);

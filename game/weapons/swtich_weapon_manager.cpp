@@ -101,7 +101,9 @@ float SwtichWeaponManager::GetTime(Weapon::Weapon_ w) const {
     return 0.0f;
 }
 
-void SwtichWeaponManager::FirstFrame() { timeleft = totaltime = GetTime(CurrentWeapons.Weapons[0]); }
+void SwtichWeaponManager::FirstFrame() {
+    timeleft = totaltime = GetTime(CurrentWeapons.Weapons[0]);
+}
 
 void SwtichWeaponManager::Frame() {
     GameManager* gm = GameManager::instance;
@@ -110,7 +112,8 @@ void SwtichWeaponManager::Frame() {
     if (timeleft <= 0.0f) {
         // The period that follows lasts the time of the weapon whose period just ended.
         const size_t ended = static_cast<size_t>(std::max(counter, 0));
-        timeleft = totaltime = ended < CurrentWeapons.Weapons.size() ? GetTime(CurrentWeapons.Weapons[ended]) : 0.0f;
+        timeleft = totaltime =
+            ended < CurrentWeapons.Weapons.size() ? GetTime(CurrentWeapons.Weapons[ended]) : 0.0f;
         SwitchWeapon(0.0f);
     }
     if (auto* text = timerText.Get()) {
@@ -172,7 +175,7 @@ void SwtichWeaponManager::AttackWithSelectedWeapon(Weapon::Weapon_ w) {
             if (!SwordManager::instance) throw std::runtime_error("no SwordManager for the sword's turn");
             SwordManager::instance->TapToLaunch(1.0f);
             break;
-        case Weapon::Nuke:  // NukeManager.TapToLaunch(0) once the nuke exists
+        case Weapon::Nuke:     // NukeManager.TapToLaunch(0) once the nuke exists
         case Weapon::Grenade:  // GrenadeManager.GrenadeLaunch(player) once the grenade exists
             break;
         default:
@@ -252,10 +255,12 @@ void SwtichWeaponManager::StopEnableDisableMesh_Cor(WeaponInfo& WI) {
 
 void SwtichWeaponManager::EnableDisableMesh(WeaponInfo& WI, bool value, float time) {
     StopEnableDisableMesh_Cor(WI);
-    WI.EnableDisableMesh_Cor = StartRoutine(DelayEnableDisableMesh(engine::Ref<WeaponInfo>(&WI), value, time));
+    WI.EnableDisableMesh_Cor =
+        StartRoutine(DelayEnableDisableMesh(engine::Ref<WeaponInfo>(&WI), value, time));
 }
 
-engine::Routine SwtichWeaponManager::DelayEnableDisableMesh(engine::Ref<WeaponInfo> WI, bool value, float time) {
+engine::Routine SwtichWeaponManager::DelayEnableDisableMesh(engine::Ref<WeaponInfo> WI, bool value,
+                                                            float time) {
     co_await engine::WaitSeconds{time};
     if (WeaponInfo* target = WI.Get()) target->object().SetActive(value);
 }

@@ -22,13 +22,13 @@ class WeaponInfo;
 
 // One weapon's switch time (a plain value record, authored in the scene).
 class weapons_ {
-public:
+  public:
     float switchtime = 0.0f;
     Weapon::Weapon_ weapon = Weapon::Arrow;
 };
 
 class SwtichWeaponManager : public engine::Component {
-public:
+  public:
     static inline SwtichWeaponManager* instance = nullptr;
 
     // One entry per weapon; its order is also the order of the shop buttons.
@@ -73,7 +73,7 @@ public:
     // The number of loadout slots.
     int LoadoutCapacity() const;
 
-private:
+  private:
     float GetTime(Weapon::Weapon_ w) const;
     engine::Routine DelaySwitchWeapon(float time);
     void AttackWithSelectedWeapon(Weapon::Weapon_ w);

@@ -5,7 +5,7 @@
 namespace game {
 
 class Weapon {
-public:
+  public:
     enum Weapon_ : int32_t { Arrow = 0, Sword = 1, Nuke = 2, Grenade = 3 };
 };
 

@@ -16,7 +16,7 @@ class AudioSource;
 namespace game {
 
 class WeaponInfo : public engine::Component, public IBatchUpdate {
-public:
+  public:
     engine::Ref<engine::MeshRenderer> Mesh_;
     engine::Ref<engine::RigidBody> rig;
     engine::Ref<engine::Collider> col_;

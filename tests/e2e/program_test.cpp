@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/sqlite_store.h"
 #include "tests/e2e/program_runner.h"
 
 using testing_support::RunProgram;
@@ -14,6 +15,16 @@ namespace {
 const nlohmann::json kFirstRunKeys = nlohmann::json::parse(R"({"GameVersion1": 1, "Coins": 0, "Gems": 0, "Level": 1,
     "WeaponLockStatus0": 1, "WeaponLockStatus1": 1, "WeaponPrice1": 5, "WeaponPrice2": 5, "WeaponPrice3": 100,
     "DontDestroyCheck": 0})");
+
+// The first-run keys with their values; the level order and the loadout are the only other keys a
+// start-up writes (each by its own owner, on first use).
+void ExpectFirstRunStore(const nlohmann::json& dump) {
+    for (auto it = kFirstRunKeys.begin(); it != kFirstRunKeys.end(); ++it) EXPECT_EQ(dump.value(it.key(), nlohmann::json()), it.value()) << it.key();
+    for (auto it = dump.begin(); it != dump.end(); ++it)
+        EXPECT_TRUE(kFirstRunKeys.contains(it.key()) || it.key() == "LevelsRandomizationOrder" ||
+                    it.key() == "CurrentSelectedWeapons")
+            << "unexpected key " << it.key();
+}
 
 nlohmann::json Dump(const TempDir& data) {
     auto r = RunProgram("store dump --data-dir " + data.str() + " --log-level off");
@@ -26,12 +37,20 @@ TEST(ProgramStartUp, LoadsGameplayAndWritesTheFirstRunKeysOnce) {
     auto r = RunProgram("--headless --frames 300 --data-dir " + data.str());
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("scene 'Gameplay' loaded"), std::string::npos) << r.out;
-    EXPECT_EQ(Dump(data), kFirstRunKeys);
+    ExpectFirstRunStore(Dump(data));
 
-    // A second run writes none of the first-run keys again: a changed value stays changed.
-    auto reset = RunProgram("--headless --frames 30 --data-dir " + data.str());
-    ASSERT_EQ(reset.status, 0) << reset.out;
-    EXPECT_EQ(Dump(data), kFirstRunKeys);
+    // A second run writes none of the first-run keys again: changed values stay changed.
+    {
+        auto store = engine::SqliteStore::Open(data.path() / "store.db");
+        store->SetInt("Coins", 250);
+        store->SetInt("WeaponPrice3", 7);
+    }
+    auto second = RunProgram("--headless --frames 300 --data-dir " + data.str());
+    ASSERT_EQ(second.status, 0) << second.out;
+    const nlohmann::json after = Dump(data);
+    EXPECT_EQ(after["Coins"], 250);
+    EXPECT_EQ(after["WeaponPrice3"], 7);
+    EXPECT_EQ(after["GameVersion1"], 1);
 }
 
 TEST(ProgramStartUp, AGarbageStoreIsKeptAsideAndAFreshOneStarts) {

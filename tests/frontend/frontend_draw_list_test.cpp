@@ -11,8 +11,9 @@ using frontend::DrawItem;
 using frontend::InstanceBatch;
 
 class FrontendDrawList : public ::testing::Test {
-protected:
-    DrawItem At(const engine::Mesh& mesh, glm::vec3 position, bool transparent = false, const void* texture = nullptr) {
+  protected:
+    DrawItem At(const engine::Mesh& mesh, glm::vec3 position, bool transparent = false,
+                const void* texture = nullptr) {
         DrawItem item;
         item.mesh = &mesh;
         item.texture = texture;
@@ -27,8 +28,9 @@ protected:
 
 TEST_F(FrontendDrawList, OpaqueItemsShareOneBatchPerMeshAndTexture) {
     // Interleaved meshes and textures: the batches come in first-seen order and hold every copy.
-    std::vector<DrawItem> items = {At(box, {0, 0, 1}), At(sphere, {0, 0, 2}), At(box, {0, 0, 3}),
-                                   At(box, {0, 0, 4}, false, &textureA), At(sphere, {0, 0, 5}), At(box, {0, 0, 6})};
+    std::vector<DrawItem> items = {At(box, {0, 0, 1}),    At(sphere, {0, 0, 2}),
+                                   At(box, {0, 0, 3}),    At(box, {0, 0, 4}, false, &textureA),
+                                   At(sphere, {0, 0, 5}), At(box, {0, 0, 6})};
     const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
     ASSERT_EQ(plan.opaque.size(), 3u);
     EXPECT_EQ(plan.opaque[0].mesh, &box);
@@ -57,8 +59,8 @@ TEST_F(FrontendDrawList, ThousandsOfCopiesAreOneInstancedBatch) {
 }
 
 TEST_F(FrontendDrawList, TransparentItemsAreDrawnFarToNear) {
-    std::vector<DrawItem> items = {At(box, {0, 0, 5}, true), At(box, {0, 0, 20}, true), At(sphere, {0, 0, 10}, true),
-                                   At(box, {0, 0, 1}, false)};
+    std::vector<DrawItem> items = {At(box, {0, 0, 5}, true), At(box, {0, 0, 20}, true),
+                                   At(sphere, {0, 0, 10}, true), At(box, {0, 0, 1}, false)};
     const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0, 0, 0));
     ASSERT_EQ(plan.transparent.size(), 3u);
     std::vector<float> depths;
@@ -75,8 +77,8 @@ TEST_F(FrontendDrawList, TransparentItemsAreDrawnFarToNear) {
 TEST_F(FrontendDrawList, NeighbouringTransparentCopiesMergeButNeverReorder) {
     // Far box, far box, middle sphere, near box: the two far boxes merge, the near one may not
     // join them across the sphere.
-    std::vector<DrawItem> items = {At(box, {0, 0, 3}, true), At(box, {0, 0, 30}, true), At(sphere, {0, 0, 10}, true),
-                                   At(box, {0, 0, 29}, true)};
+    std::vector<DrawItem> items = {At(box, {0, 0, 3}, true), At(box, {0, 0, 30}, true),
+                                   At(sphere, {0, 0, 10}, true), At(box, {0, 0, 29}, true)};
     const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
     ASSERT_EQ(plan.transparent.size(), 3u);
     EXPECT_EQ(plan.transparent[0].mesh, &box);

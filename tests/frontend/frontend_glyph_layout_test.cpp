@@ -15,16 +15,18 @@ using frontend::TextLayoutOptions;
 using frontend::VAlign;
 
 class FrontendGlyphLayout : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        if (std::filesystem::exists(frontend::kDefaultFontFile)) atlas_ = frontend::GlyphAtlas::Load().release();
+        if (std::filesystem::exists(frontend::kDefaultFontFile))
+            atlas_ = frontend::GlyphAtlas::Load().release();
     }
     static void TearDownTestSuite() {
         delete atlas_;
         atlas_ = nullptr;
     }
     void SetUp() override {
-        if (!atlas_) GTEST_SKIP() << "no font at " << frontend::kDefaultFontFile << " (install fonts-dejavu-core)";
+        if (!atlas_)
+            GTEST_SKIP() << "no font at " << frontend::kDefaultFontFile << " (install fonts-dejavu-core)";
     }
     static glm::vec2 Min(const std::vector<GlyphQuad>& q) {
         glm::vec2 m(1e9f);
@@ -53,7 +55,8 @@ TEST_F(FrontendGlyphLayout, AtlasHoldsAsciiAndLatin1) {
     // A code point the atlas lacks draws as '?'.
     EXPECT_EQ(atlas_->Find(0x4E2D).advance, atlas_->Find('?').advance);
     EXPECT_EQ(atlas_->pixels().size(), static_cast<size_t>(atlas_->width() * atlas_->height()));
-    EXPECT_TRUE(std::any_of(atlas_->pixels().begin(), atlas_->pixels().end(), [](uint8_t p) { return p > 200; }));
+    EXPECT_TRUE(
+        std::any_of(atlas_->pixels().begin(), atlas_->pixels().end(), [](uint8_t p) { return p > 200; }));
 }
 
 TEST_F(FrontendGlyphLayout, HorizontalAlignmentPlacesTheLineInTheBox) {
@@ -148,12 +151,14 @@ TEST(FrontendUtf8, DecodesAndReplacesMalformedBytes) {
     };
     const Case cases[] = {
         {"Ab", {'A', 'b'}},
-        {"\xC3\xA9", {0xE9}},                // é
-        {"\xE2\x82\xAC", {0x20AC}},          // €
-        {"\xF0\x9F\x98\x80", {0x1F600}},     // four bytes
-        {"\xC3", {0xFFFD}},                  // cut short
+        {"\xC3\xA9", {0xE9}},                     // é
+        {"\xE2\x82\xAC", {0x20AC}},               // €
+        {"\xF0\x9F\x98\x80", {0x1F600}},          // four bytes
+        {"\xC3", {0xFFFD}},                       // cut short
         {"\xE2\x28\xA1", {0xFFFD, '(', 0xFFFD}},  // bad continuation
-        {"\xFF" "A", {0xFFFD, 'A'}},
+        {"\xFF"
+         "A",
+         {0xFFFD, 'A'}},
     };
     for (const Case& c : cases) EXPECT_EQ(frontend::DecodeUtf8(c.text), c.expected) << c.text;
 }

@@ -17,7 +17,8 @@ glm::ivec3 At(const std::vector<uint8_t>& rgba, int width, int height, int x, in
 
 TEST(FrontendOffscreen, DemoSceneRendersGroundBodiesParticlesAndInterface) {
     auto renderer = frontend::OffscreenRenderer::Create(640, 360);
-    if (!renderer) GTEST_SKIP() << "no EGL device for offscreen rendering (install libegl-mesa0 and libgl1-mesa-dri)";
+    if (!renderer)
+        GTEST_SKIP() << "no EGL device for offscreen rendering (install libegl-mesa0 and libgl1-mesa-dri)";
 
     engine::ContentLibrary content(BARRAGE_CONTENT_DIR);
     engine::Engine engine;

@@ -12,8 +12,8 @@ namespace {
 
 TEST(FrontendPng, RowsReadBackFromGlAreWrittenUpright) {
     // Two rows as glReadPixels gives them: the bottom row (red, green) first, then the top row.
-    const std::vector<uint8_t> bottomUp = {255, 0, 0, 255, 0, 255, 0, 255,   // bottom
-                                           0, 0, 255, 255, 255, 255, 255, 128};  // top
+    const std::vector<uint8_t> bottomUp = {255, 0, 0,   255, 0,   255, 0,   255,   // bottom
+                                           0,   0, 255, 255, 255, 255, 255, 128};  // top
     const auto file = std::filesystem::path(::testing::TempDir()) / "frontend_png" / "two.png";
     std::filesystem::remove_all(file.parent_path());
     ASSERT_TRUE(frontend::WritePng(file, 2, 2, bottomUp));  // makes the folder too

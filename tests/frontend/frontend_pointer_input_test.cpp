@@ -22,7 +22,7 @@ TEST(FrontendPointerInput, SwipeUnitsFollowTheShareOfTheScreen) {
     };
     const Case cases[] = {
         {{100, 0}, {1280, 720}, {10, 0}},
-        {{0, 100}, {1280, 720}, {0, -10}},  // screen y runs down, swipe y up
+        {{0, 100}, {1280, 720}, {0, -10}},      // screen y runs down, swipe y up
         {{200, -200}, {2560, 1440}, {10, 10}},  // twice the pixels on a twice-as-high window
         {{50, 0}, {640, 360}, {10, 0}},
     };

@@ -15,7 +15,7 @@ namespace {
 
 // Gathering what a frame shows, without GL.
 class FrontendSceneCollect : public ::testing::Test {
-protected:
+  protected:
     engine::MeshRenderer& AddBox(const std::string& name, glm::vec4 color = glm::vec4(1.0f)) {
         engine::Object& o = engine.CreateObject(name);
         o.AddComponent<engine::MeshFilter>().mesh = box;

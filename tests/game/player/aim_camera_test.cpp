@@ -15,11 +15,12 @@ using player_test::PlayerFixture;
 
 void ExpectRotation(const engine::Transform& t, float pitch, float yaw) {
     const glm::quat expected = engine::QuatFromEuler({pitch, yaw, 0.0f});
-    EXPECT_NEAR(std::abs(glm::dot(t.rotation(), expected)), 1.0f, 1e-5f) << "pitch " << pitch << " yaw " << yaw;
+    EXPECT_NEAR(std::abs(glm::dot(t.rotation(), expected)), 1.0f, 1e-5f)
+        << "pitch " << pitch << " yaw " << yaw;
 }
 
 class AimCameraTest : public PlayerFixture {
-protected:
+  protected:
     void SetUp() override {
         MakeGameManager();
         camera = &engine.CreateObject("AimRig").AddComponent<PlayerCamera>();

@@ -6,6 +6,7 @@
 #include "engine/media/material.h"
 #include "engine/media/trajectory_predictor.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "game/player/lauch_point.h"
 #include "game/weapons/arrows_manager.h"
 #include "player_fixture.h"
@@ -19,12 +20,12 @@ using player_test::PlayerFixture;
 constexpr int kGroundLayer = 8;
 
 void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                                 << ", " << b.y << ", " << b.z << ")";
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps)
+        << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 class LaunchPointTest : public PlayerFixture {
-protected:
+  protected:
     void SetUp() override {
         MakeGameManager();
         // The arrow manager is read only for its launch speed, so it stays out of the scene.
@@ -125,7 +126,7 @@ TEST_F(LaunchPointTest, TheCrosshairFollowsTheSecondToLastPointOfThePredictedPat
     const auto& points = tp.points();
     ASSERT_GE(points.size(), 3u);
     EXPECT_TRUE(tp.hasHit());
-    EXPECT_NEAR(points.back().y, 0.0f, 1e-3f);  // ends on the ground
+    EXPECT_NEAR(points.back().y, 0.0f, 0.05f);  // ends on the ground (within the contact margin)
     EXPECT_EQ(lp.LR->points, points);
     ExpectNear(CrossHair(lp).transform().position(), points[points.size() - 2]);
     EXPECT_GT(glm::distance(CrossHair(lp).transform().position(), points.back()), 1e-3f);

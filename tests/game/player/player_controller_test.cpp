@@ -16,7 +16,7 @@ using game::Weapon;
 using player_test::PlayerFixture;
 
 class PlayerHealthTest : public PlayerFixture {
-protected:
+  protected:
     void SetUp() override {
         MakeGameManager();
         MakeInterface();
@@ -51,7 +51,9 @@ TEST_F(PlayerHealthTest, EachHitShowsTheBackgroundLowersTheBarAndFlashesWhileAli
         EXPECT_EQ(player->health(), 20 - hit);
         EXPECT_TRUE(Background().activeSelf());
         EXPECT_NEAR(Fill(), (20.0f - static_cast<float>(hit)) / 20.0f, 1e-6f);
-        if (hit == 5) EXPECT_FLOAT_EQ(Fill(), 0.75f);
+        if (hit == 5) {
+            EXPECT_FLOAT_EQ(Fill(), 0.75f);
+        }
     }
     RunFor(0.5);
     EXPECT_EQ(gameManager->gamestate, GameManager::GameState::MainMenu);
@@ -81,8 +83,20 @@ TEST_F(PlayerHealthTest, HitsPastZeroHoldHealthAtZeroAndNeverFlash) {
     EXPECT_EQ(gameManager->gamestate, GameManager::GameState::GameOver);
 }
 
+TEST_F(PlayerHealthTest, WithoutAHealthBarThePlayStillEndsAtZero) {
+    engine.Destroy(*ui);
+    engine.RunFrame();
+    ASSERT_EQ(game::UIManager::instance, nullptr);
+    const uint64_t failures = engine.failureCount();
+    for (int hit = 1; hit <= 20; ++hit) player->HitByEnemyWeapon(1);
+    EXPECT_EQ(player->health(), 0);
+    engine.RunFrame();
+    EXPECT_EQ(gameManager->gamestate, GameManager::GameState::GameOver);
+    EXPECT_EQ(engine.failureCount(), failures);
+}
+
 class PlayerHitVolumeTest : public PlayerFixture {
-protected:
+  protected:
     void SetUp() override {
         MakeGameManager();
         MakeInterface();
@@ -134,9 +148,10 @@ TEST_F(PlayerHitVolumeTest, AProjectileGoneBeforeItIsPutAwayIsNotAFailure) {
 }
 
 class PlayerLaunchTest : public PlayerFixture {
-protected:
+  protected:
     void SetUp() override {
         MakeGameManager();
+        MakeInterface();
         MakePlayer();
         // The launch point is read only for its launch points here, so it stays out of the scene.
         origin = &engine.CreateObject("Point0");

@@ -17,7 +17,7 @@
 namespace player_test {
 
 class PlayerFixture : public ::testing::Test {
-protected:
+  protected:
     PlayerFixture() {
         engine.SetStore(&store);
         engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), engine.services());
@@ -52,7 +52,7 @@ protected:
         while (engine.time().now + 1e-9 < until) engine.RunFrame();
     }
 
-    const std::vector<int>& Vibrations() const { return engine.services().Find<engine::Vibration>()->requests(); }
+    const std::vector<int>& Vibrations() { return engine.services().Find<engine::Vibration>()->requests(); }
 
     engine::MemoryStore store;
     std::shared_ptr<engine::CallRecorder> recorder;

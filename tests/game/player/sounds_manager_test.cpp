@@ -19,10 +19,12 @@ namespace {
 using game::SoundsManager;
 using Clip = SoundsManager::Clip;
 
-Clip Synth(const std::string& id) { return engine::MakeSynthClip(id); }
+Clip Synth(const std::string& id) {
+    return engine::MakeSynthClip(id);
+}
 
 class SoundsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sounds = &engine.CreateObject("Sounds").AddComponent<SoundsManager>();
         sounds->ArrowsFlySounds = {Synth("synth:arrow:0")};
@@ -52,7 +54,9 @@ protected:
     SoundsManager* sounds = nullptr;
 };
 
-TEST_F(SoundsTest, RegistersItselfAsTheInstance) { EXPECT_EQ(SoundsManager::instance, sounds); }
+TEST_F(SoundsTest, RegistersItselfAsTheInstance) {
+    EXPECT_EQ(SoundsManager::instance, sounds);
+}
 
 TEST_F(SoundsTest, EachOperationPlaysItsClipAtItsVolumeOnTheCallersSource) {
     struct Case {
@@ -63,21 +67,26 @@ TEST_F(SoundsTest, EachOperationPlaysItsClipAtItsVolumeOnTheCallersSource) {
     };
     const Case cases[] = {
         {"ArrowsFly", &SoundsManager::PlayArrowsFlySound, [](auto& s) { return s.ArrowsFlySounds[0]; }, 1.0f},
-        {"PeopleDeath", &SoundsManager::PlayPeopleDeathSound, [](auto& s) { return s.PeopleDeathSounds[0]; }, 0.1f},
-        {"SwordSwoosh", &SoundsManager::PlaySwordSwooshSound, [](auto& s) { return s.SwordSwooshSounds[0]; }, 1.0f},
+        {"PeopleDeath", &SoundsManager::PlayPeopleDeathSound, [](auto& s) { return s.PeopleDeathSounds[0]; },
+         0.1f},
+        {"SwordSwoosh", &SoundsManager::PlaySwordSwooshSound, [](auto& s) { return s.SwordSwooshSounds[0]; },
+         1.0f},
         {"ThingsFallOnWater", &SoundsManager::PlayThingsFallOnWaterSound,
          [](auto& s) { return s.ThingsFallOnWaterSounds[0]; }, 0.25f},
         {"Hit", &SoundsManager::PlayHitSound, [](auto& s) { return s.HitSound; }, 0.25f},
         {"Blast", &SoundsManager::PlayBlastSound, [](auto& s) { return s.BlastSound; }, 1.0f},
-        {"WeaponSwitch", &SoundsManager::PlayWeaponSwitchSound, [](auto& s) { return s.WeaponSwitchSound; }, 1.0f},
-        {"BuildingBreak", &SoundsManager::PlayBuildingBreakSound, [](auto& s) { return s.BuildingBreakSounds[0]; },
+        {"WeaponSwitch", &SoundsManager::PlayWeaponSwitchSound, [](auto& s) { return s.WeaponSwitchSound; },
+         1.0f},
+        {"BuildingBreak", &SoundsManager::PlayBuildingBreakSound,
+         [](auto& s) { return s.BuildingBreakSounds[0]; }, 0.5f},
+        {"GroundBreak", &SoundsManager::PlayGroundBreakSound, [](auto& s) { return s.GroundBreakSounds[0]; },
          0.5f},
-        {"GroundBreak", &SoundsManager::PlayGroundBreakSound, [](auto& s) { return s.GroundBreakSounds[0]; }, 0.5f},
-        {"HitWithArrow", &SoundsManager::PlayHitWithArrowSound, [](auto& s) { return s.HitWithArrowSounds[0]; },
+        {"HitWithArrow", &SoundsManager::PlayHitWithArrowSound,
+         [](auto& s) { return s.HitWithArrowSounds[0]; }, 0.05f},
+        {"CoinCollect", &SoundsManager::PlayCoinCollectSound, [](auto& s) { return s.CoinCollectSound; },
          0.05f},
-        {"CoinCollect", &SoundsManager::PlayCoinCollectSound, [](auto& s) { return s.CoinCollectSound; }, 0.05f},
-        {"WeaponUpgrade", &SoundsManager::PlayWeaponUpgradeSound, [](auto& s) { return s.WeaponUpgradeSound; },
-         0.5f},
+        {"WeaponUpgrade", &SoundsManager::PlayWeaponUpgradeSound,
+         [](auto& s) { return s.WeaponUpgradeSound; }, 0.5f},
         {"Grenade", &SoundsManager::PlayGrenadeSound, [](auto& s) { return s.GrenadeSound; }, 0.5f},
     };
     for (const Case& c : cases) {
@@ -147,8 +156,9 @@ TEST_F(SoundsTest, RandomKindsPickEveryClipOfTheirArrayAndOnlyThose) {
     std::set<Clip> seen;
     for (int i = 0; i < 200; ++i) {
         sounds->PlayBuildingBreakSound(&source);
-        ASSERT_NE(std::find(sounds->BuildingBreakSounds.begin(), sounds->BuildingBreakSounds.end(), source.clip),
-                  sounds->BuildingBreakSounds.end());
+        ASSERT_NE(
+            std::find(sounds->BuildingBreakSounds.begin(), sounds->BuildingBreakSounds.end(), source.clip),
+            sounds->BuildingBreakSounds.end());
         seen.insert(source.clip);
     }
     EXPECT_EQ(seen.size(), 3u);  // the last entry is drawn too

@@ -12,7 +12,7 @@ namespace {
 using game::Weapon;
 
 class ArrowStream : public WeaponsStage {
-protected:
+  protected:
     void SetUp() override {
         WeaponsStage::SetUp();
         BuildManagers();
@@ -46,7 +46,7 @@ TEST_F(ArrowStream, FirstArrowFollowsTheAimAndLaterOnesSpreadInYawOnly) {
         EXPECT_NEAR(glm::distance(t.position(), launch->transform().position()), 0.0f, 1e-4f);
         const glm::vec3 e = t.eulerAngles();
         if (frame == 0) {
-            EXPECT_GT(std::abs(glm::dot(t.rotation(), launch->transform().rotation())), 1.0f - 1e-7f);
+            EXPECT_TRUE(AlongTheAim(t));
         } else {
             EXPECT_LE(std::abs(YawOff(e, aim)), 5.0f + 1e-3f);
             yaws.insert(YawOff(e, aim));
@@ -109,12 +109,13 @@ TEST_F(ArrowStream, ASecondLaunchRestartsTheStreamUnspread) {
     arrows->ArrowLaunch(player);
     RunFor(5.0 / 60.0);
     const int handed = arrows->nextArrowIndex();
+    EXPECT_FALSE(AlongTheAim(Last().transform()));
     arrows->ArrowLaunch(player);
     engine.RunFrame();
-    EXPECT_EQ(arrows->nextArrowIndex(), handed) << "the restarted stream waits one frame";
+    EXPECT_EQ(arrows->nextArrowIndex(), handed + 1) << "the restart gives its first arrow on the next frame";
+    EXPECT_TRUE(AlongTheAim(Last().transform()));
     engine.RunFrame();
-    EXPECT_EQ(arrows->nextArrowIndex(), handed + 1);
-    EXPECT_GT(std::abs(glm::dot(Last().transform().rotation(), launch->transform().rotation())), 1.0f - 1e-7f);
+    EXPECT_FALSE(AlongTheAim(Last().transform()));
 }
 
 TEST_F(ArrowStream, BatchedUpdatesTurnFlyingArrowsAlongTheirPath) {

@@ -9,7 +9,7 @@ namespace weapons_test {
 namespace {
 
 class SwordStrike : public WeaponsStage {
-protected:
+  protected:
     void SetUp() override {
         WeaponsStage::SetUp();
         BuildManagers();
@@ -49,7 +49,7 @@ TEST_F(SwordStrike, TheBladeLandsAtTheGroundHeightUnderTheEndOfThePath) {
     for (glm::vec3 end : {glm::vec3(4, 12, 20), glm::vec3(-3, -6, 15)}) {
         SetPath(30, end);
         swords->SwordLaunch(player);
-        RunFor(0.5 + 1.5 / 60.0);
+        RunFor(0.5);  // the strike's end, before the bounce
         const glm::vec3 at = Sword().transform().position();
         EXPECT_NEAR(at.x, end.x, 1e-3f);
         EXPECT_NEAR(at.y, kGround, 1e-3f);
@@ -72,13 +72,15 @@ TEST_F(SwordStrike, WavesLeaveInTurnAndTheEffectOutlastsThem) {
         int wave;
         bool moving;  // between its start and its end
     };
-    const Sample samples[] = {{0.1, 0, true}, {0.1, 2, false}, {0.55, 2, true}, {0.8, 0, false}, {0.95, 2, false}};
+    const Sample samples[] = {
+        {0.1, 0, true}, {0.1, 2, false}, {0.55, 2, true}, {0.8, 0, false}, {0.95, 2, false}};
     double now = 0.0;
     for (const Sample& sample : samples) {
         RunFor(sample.at - now);
         now = sample.at;
         for (bool right : {true, false}) {
-            engine::Object& w = (right ? s.rightwaves : s.leftwaves)[static_cast<size_t>(sample.wave)]->object();
+            engine::Object& w =
+                (right ? s.rightwaves : s.leftwaves)[static_cast<size_t>(sample.wave)]->object();
             const float x = w.transform().localPosition.x;
             const glm::vec3 scale = w.transform().localScale;
             if (sample.moving) {
@@ -158,9 +160,13 @@ TEST_F(SwordStrike, AWavePushesLooseBodiesToItsSideAndLeavesKinematicOnes) {
         trigger.SI = &s;
         trigger.Right = c.right;
         trigger.TriggerEnter(col);
-        if (!c.kinematic) EXPECT_NEAR(glm::distance(body.velocity(), c.velocity), 0.0f, 1e-3f);
+        if (!c.kinematic) {
+            EXPECT_NEAR(glm::distance(body.velocity(), c.velocity), 0.0f, 1e-3f);
+        }
         engine.RunFrame();
-        if (c.kinematic) EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 1e-3f);
+        if (c.kinematic) {
+            EXPECT_NEAR(glm::length(body.velocity()), 0.0f, 1e-3f);
+        }
         engine.Destroy(thing);
         engine.Destroy(waveObject);
     }

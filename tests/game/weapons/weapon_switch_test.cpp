@@ -16,7 +16,7 @@ using game::Weapon;
 using C = game::GameConstraints;
 
 class WeaponSwitch : public WeaponsStage {
-protected:
+  protected:
     // Steps frames and notes each change of the player's selected weapon with its time.
     std::vector<std::pair<Weapon::Weapon_, double>> RecordTurns(double seconds) {
         std::vector<std::pair<Weapon::Weapon_, double>> turns;
@@ -27,7 +27,8 @@ protected:
         while (engine.time().now < until) {
             engine.RunFrame();
             if (swm->currentIndex() != lastIndex || !seen) {
-                if (swm->started() && (!seen || player->SelectedWeapon != last || swm->currentIndex() != lastIndex)) {
+                if (swm->started() &&
+                    (!seen || player->SelectedWeapon != last || swm->currentIndex() != lastIndex)) {
                     turns.emplace_back(player->SelectedWeapon, engine.time().now);
                     seen = true;
                 }
@@ -57,7 +58,8 @@ TEST_F(WeaponSwitch, EachPeriodAfterTheFirstLastsTheTimeOfTheWeaponBeforeIt) {
     swm->SwitchWeapon(0);
     const auto turns = RecordTurns(22.0);
     ASSERT_GE(turns.size(), 5u);
-    const std::vector<Weapon::Weapon_> order{Weapon::Arrow, Weapon::Sword, Weapon::Arrow, Weapon::Sword, Weapon::Arrow};
+    const std::vector<Weapon::Weapon_> order{Weapon::Arrow, Weapon::Sword, Weapon::Arrow, Weapon::Sword,
+                                             Weapon::Arrow};
     const std::vector<double> periods{5.0, 5.0, 3.0, 5.0};
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(turns[i].first, order[i]) << "turn " << i;
     for (size_t i = 0; i < periods.size(); ++i)
@@ -71,7 +73,7 @@ TEST_F(WeaponSwitch, TheTimerStandsStillOutsidePlay) {
     swm->SwitchWeapon(0);
     RunFor(1.0);
     const float left = swm->timeLeft();
-    gm->gamestate = game::GameManager::GameOver;
+    gm->SetGameOverState();
     RunFor(2.0);
     EXPECT_FLOAT_EQ(swm->timeLeft(), left);
 }
@@ -88,9 +90,9 @@ TEST_F(WeaponSwitch, ALoadoutOfOneRestartsItsWeaponEveryPeriod) {
         const int before = arrows->nextArrowIndex();
         engine.RunFrame();
         if (arrows->nextArrowIndex() == before) continue;
-        const int last = (arrows->nextArrowIndex() + game::ArrowsManager::kPoolSize - 1) % game::ArrowsManager::kPoolSize;
-        const glm::quat q = arrows->Arrows[static_cast<size_t>(last)]->transform().rotation();
-        if (std::abs(glm::dot(q, launch->transform().rotation())) > 1.0f - 1e-7f) ++streams;
+        const int last =
+            (arrows->nextArrowIndex() + game::ArrowsManager::kPoolSize - 1) % game::ArrowsManager::kPoolSize;
+        if (AlongTheAim(arrows->Arrows[static_cast<size_t>(last)]->transform())) ++streams;
     }
     EXPECT_EQ(streams, 4) << "the first stream and a restart at the end of each of three periods";
     EXPECT_EQ(swm->currentIndex(), 0);
@@ -98,22 +100,39 @@ TEST_F(WeaponSwitch, ALoadoutOfOneRestartsItsWeaponEveryPeriod) {
 
 TEST_F(WeaponSwitch, ExtraTimeRestartsTheFirstWeaponAsANukeEverySecondSilently) {
     Store(R"({"Weapons":[0,1,3]})");
-    BuildManagers({{5.0f, Weapon::Arrow}, {3.0f, Weapon::Sword}, {4.0f, Weapon::Grenade}, {6.0f, Weapon::Nuke}});
+    BuildManagers(
+        {{5.0f, Weapon::Arrow}, {3.0f, Weapon::Sword}, {4.0f, Weapon::Grenade}, {6.0f, Weapon::Nuke}});
     engine.RunFrame();
     swm->SwitchWeapon(0);
-    RunFor(2.0);  // arrows, in normal play, with the switch sound
+    engine.RunFrame();
+    EXPECT_TRUE(swm->AS->isPlaying()) << "a switch in normal play sounds";
+    RunFor(2.0);
+    swm->AS->Stop();
     level->ExtraTime = true;
     swm->SwitchWeapon(0);
     engine.RunFrame();
-    EXPECT_EQ(swm->CurrentWeapons.Weapons, (std::vector<Weapon::Weapon_>{Weapon::Nuke, Weapon::Sword, Weapon::Grenade}));
+    EXPECT_EQ(swm->CurrentWeapons.Weapons,
+              (std::vector<Weapon::Weapon_>{Weapon::Nuke, Weapon::Sword, Weapon::Grenade}));
     EXPECT_EQ(store.GetString(C::CurrentSelectedWeapons, ""), R"({"Weapons":[0,1,3]})") << "not saved here";
     EXPECT_EQ(player->SelectedWeapon, Weapon::Nuke);
+    EXPECT_FALSE(swm->AS->isPlaying()) << "no switch sound in extra time";
     EXPECT_FALSE(loadoutPanel->activeSelf());
     EXPECT_LE(swm->timeLeft(), 1.0f);
     for (const auto& entry : swm->weapon) EXPECT_FLOAT_EQ(entry.switchtime, 1.0f);
-    const auto turns = RecordTurns(4.05);
-    ASSERT_GE(turns.size(), 3u);
-    for (size_t i = 1; i < turns.size(); ++i) EXPECT_NEAR(turns[i].second - turns[i - 1].second, 1.0, 2.5 / 60.0);
+    const int arrowsSoFar = arrows->nextArrowIndex();
+    // The period restarts about every second; each restart stops the weapons first.
+    std::vector<double> restarts;
+    float last = swm->timeLeft();
+    const double until = engine.time().now + 4.05;
+    while (engine.time().now < until) {
+        engine.RunFrame();
+        if (swm->timeLeft() > last) restarts.push_back(engine.time().now);
+        last = swm->timeLeft();
+    }
+    ASSERT_GE(restarts.size(), 3u);
+    for (size_t i = 1; i < restarts.size(); ++i) EXPECT_NEAR(restarts[i] - restarts[i - 1], 1.0, 1.5 / 60.0);
+    EXPECT_EQ(arrows->nextArrowIndex(), arrowsSoFar) << "the arrows were stopped";
+    EXPECT_EQ(swm->currentIndex(), 0);
 }
 
 TEST_F(WeaponSwitch, ExtraTimeWithTwoWeaponsRestartsTheArrows) {
@@ -121,7 +140,17 @@ TEST_F(WeaponSwitch, ExtraTimeWithTwoWeaponsRestartsTheArrows) {
     engine.RunFrame();
     level->ExtraTime = true;
     swm->SwitchWeapon(0);
-    RunFor(3.05);
+    int streams = 0;
+    const double until = engine.time().now + 3.5;
+    while (engine.time().now < until) {
+        const int before = arrows->nextArrowIndex();
+        engine.RunFrame();
+        if (arrows->nextArrowIndex() == before) continue;
+        const int lastArrow =
+            (arrows->nextArrowIndex() + game::ArrowsManager::kPoolSize - 1) % game::ArrowsManager::kPoolSize;
+        if (AlongTheAim(arrows->Arrows[static_cast<size_t>(lastArrow)]->transform())) ++streams;
+    }
+    EXPECT_EQ(streams, 4) << "a fresh stream about every second";
     EXPECT_EQ(swm->CurrentWeapons.Weapons, (std::vector<Weapon::Weapon_>{Weapon::Arrow, Weapon::Sword}));
     EXPECT_EQ(player->SelectedWeapon, Weapon::Arrow);
     EXPECT_EQ(swm->currentIndex(), 0);
@@ -135,8 +164,14 @@ TEST_F(WeaponSwitch, AddingToAFullLoadoutDropsTheOldestAndSaves) {
         const char* saved;
     };
     const Case cases[] = {
-        {R"({"Weapons":[0,1]})", Weapon::Nuke, {Weapon::Arrow, Weapon::Sword, Weapon::Nuke}, R"({"Weapons":[0,1,2]})"},
-        {R"({"Weapons":[0,1,2]})", Weapon::Grenade, {Weapon::Sword, Weapon::Nuke, Weapon::Grenade}, R"({"Weapons":[1,2,3]})"},
+        {R"({"Weapons":[0,1]})",
+         Weapon::Nuke,
+         {Weapon::Arrow, Weapon::Sword, Weapon::Nuke},
+         R"({"Weapons":[0,1,2]})"},
+        {R"({"Weapons":[0,1,2]})",
+         Weapon::Grenade,
+         {Weapon::Sword, Weapon::Nuke, Weapon::Grenade},
+         R"({"Weapons":[1,2,3]})"},
     };
     BuildManagers();
     for (const Case& c : cases) {
@@ -152,7 +187,9 @@ TEST_F(WeaponSwitch, AStoredLoadoutThatCannotBePlayedFallsBackWithoutTouchingThe
         store.SetString(C::CurrentSelectedWeapons, bad);
         engine::Object& o = engine.CreateObject("Another");
         auto& manager = o.AddComponent<game::SwtichWeaponManager>();
-        EXPECT_EQ(manager.CurrentWeapons.Weapons, (std::vector<Weapon::Weapon_>{Weapon::Arrow, Weapon::Sword})) << bad;
+        EXPECT_EQ(manager.CurrentWeapons.Weapons,
+                  (std::vector<Weapon::Weapon_>{Weapon::Arrow, Weapon::Sword}))
+            << bad;
         EXPECT_EQ(store.GetString(C::CurrentSelectedWeapons, ""), bad);
         engine.Destroy(o);
         engine.RunFrame();
@@ -196,7 +233,7 @@ TEST_F(WeaponSwitch, BuyingOrSelectingFromTheShop) {
 }
 
 TEST(WeaponTags, OnlyThePlayersWeaponsCount) {
-    const std::pair<const char*, bool> cases[] = {{"Arrow", true}, {"Sword", true},       {"Nuke", true},
+    const std::pair<const char*, bool> cases[] = {{"Arrow", true},   {"Sword", true},       {"Nuke", true},
                                                   {"Grenade", true}, {"EnemyArrow", false}, {"Enemy", false}};
     for (auto [tag, expected] : cases) {
         engine::Object o("thing");
@@ -206,7 +243,8 @@ TEST(WeaponTags, OnlyThePlayersWeaponsCount) {
 }
 
 TEST(WeaponTimerText, GeneralFormatUpToSevenDigits) {
-    const std::pair<float, const char*> cases[] = {{5.0f, "5"}, {2.5f, "2.5"}, {1.0f / 3.0f, "0.3333333"}, {0.0f, "0"}};
+    const std::pair<float, const char*> cases[] = {
+        {5.0f, "5"}, {2.5f, "2.5"}, {1.0f / 3.0f, "0.3333333"}, {0.0f, "0"}};
     for (auto [value, text] : cases) EXPECT_EQ(game::FormatTimer(value), text);
 }
 

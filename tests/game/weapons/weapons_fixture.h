@@ -2,6 +2,7 @@
 // A small gameplay stage for the weapon tests: store, keys, game manager in play, update manager,
 // the player with its launch point and aim path, the camera, a level, and the weapon managers built
 // from small prefabs made in code.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/media/audio_clip.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/camera.h"
 #include "engine/media/line_renderer.h"
@@ -22,6 +24,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/player_manager.h"
 #include "game/flow/update_manager.h"
+#include "game/interface/sounds_manager.h"
 #include "game/interface/ui_manager.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
@@ -39,7 +42,7 @@ namespace weapons_test {
 inline constexpr float kGround = 2.0f;
 
 class WeaponsStage : public ::testing::Test {
-protected:
+  protected:
     // Builds everything but the weapon managers; call BuildManagers() (after touching the store,
     // if a test needs other stored values) to wake them.
     void SetUp() override {
@@ -49,9 +52,12 @@ protected:
 
         engine::Object& ui = engine.CreateObject("UI");
         auto& uiManager = ui.AddComponent<game::UIManager>();
-        uiManager.GamePlayProgressBarBackGroundImage = &engine.CreateObject("HealthBack", &ui).AddComponent<engine::Image>();
-        uiManager.GamePlayPlayerHealthBar = &engine.CreateObject("HealthBar", &ui).AddComponent<engine::Image>();
-        uiManager.GamePlayPlayerHealthDamageShowImage = &engine.CreateObject("Damage", &ui).AddComponent<engine::Image>();
+        uiManager.GamePlayProgressBarBackGroundImage =
+            &engine.CreateObject("HealthBack", &ui).AddComponent<engine::Image>();
+        uiManager.GamePlayPlayerHealthBar =
+            &engine.CreateObject("HealthBar", &ui).AddComponent<engine::Image>();
+        uiManager.GamePlayPlayerHealthDamageShowImage =
+            &engine.CreateObject("Damage", &ui).AddComponent<engine::Image>();
         loadoutPanel = &engine.CreateObject("Loadout", &ui);
         uiManager.CurrentSelectedWeaponDialogue = loadoutPanel;
 
@@ -82,14 +88,21 @@ protected:
         engine::Object& levelsObject = engine.CreateObject("Levels");
         levelsObject.SetActive(false);
         levels = &levelsObject.AddComponent<game::LevelManager>();
-        level = &engine.CreateObject("Level").AddComponent<game::LevelInfo>();
+        // Kept inactive: only its ground height and extra-time flag are read.
+        engine::Object& levelObject = engine.CreateObject("Level");
+        levelObject.SetActive(false);
+        level = &levelObject.AddComponent<game::LevelInfo>();
         level->GroundHeight = kGround;
         levels->CurrentLevel = level;
         game::LevelManager::instance = levels;
 
+        auto& sounds = engine.CreateObject("Sounds").AddComponent<game::SoundsManager>();
+        sounds.WeaponSwitchSound = std::make_shared<engine::AudioClip>();
+        sounds.WeaponSwitchSound->samples.assign(11025, 0.1f);  // half a second
+
         gm = &engine.CreateObject("GameManager").AddComponent<game::GameManager>();
         gm->camera_ = &cam;
-        gm->gamestate = game::GameManager::GamePlay;
+        gm->SetGamePlayState();
     }
 
     void TearDown() override {
@@ -107,7 +120,8 @@ protected:
     }
 
     // Wakes the pooled managers (arrows, sword) and the switch manager, in the scene's order.
-    void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow}, {3.0f, game::Weapon::Sword}}) {
+    void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow},
+                                                            {3.0f, game::Weapon::Sword}}) {
         pooled = &engine.CreateObject("Pooled");
         pooled->SetActive(false);
         arrows = &pooled->AddComponent<game::ArrowsManager>();
@@ -163,6 +177,13 @@ protected:
             }
         }
         return info;
+    }
+
+    // Does the transform point exactly along the aim (within a thousandth of a degree)?
+    bool AlongTheAim(const engine::Transform& t) const {
+        const glm::vec3 a = t.forward();
+        const glm::vec3 b = launch->transform().forward();
+        return glm::dot(a, b) > 0.0f && glm::length(glm::cross(a, b)) < 2e-5f;
     }
 
     // Runs frames until `seconds` of game time have passed.

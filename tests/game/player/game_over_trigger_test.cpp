@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "game/enemies/enemy_controller.h"
+#include "game/levels/level_info.h"
+#include "game/levels/level_manager.h"
+#include "game/player/game_over_trigger.h"
+#include "player_fixture.h"
+
+namespace {
+
+using player_test::PlayerFixture;
+
+// The arrival volume with a level whose kill target is out of reach, so kills only count.
+class PlayerArrivalVolumeTest : public PlayerFixture {
+  protected:
+    void SetUp() override {
+        MakeGameManager();
+        levels = &levelHolder.AddComponent<game::LevelManager>();
+        level = &levelObject.AddComponent<game::LevelInfo>();
+        level->totalkillcount = 1000;
+        levels->CurrentLevel.Reset(level);
+        game::LevelManager::instance = levels;
+        volume = &engine.CreateObject("ArrivalVolume").AddComponent<game::GameOverTrigger>();
+    }
+    void TearDown() override { game::LevelManager::instance = nullptr; }
+
+    engine::Collider& Walker(const char* name, const char* tag, bool isEnemy) {
+        engine::Object& o = engine.CreateObject(name);
+        o.tag = tag;
+        if (isEnemy) o.AddComponent<game::EnemyController>();
+        return o.AddComponent<engine::CapsuleCollider>();
+    }
+
+    engine::Object levelHolder{"Levels"};
+    engine::Object levelObject{"Level"};
+    game::LevelManager* levels = nullptr;
+    game::LevelInfo* level = nullptr;
+    game::GameOverTrigger* volume = nullptr;
+};
+
+TEST_F(PlayerArrivalVolumeTest, OnlyLiveTaggedEnemiesAreKilled) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* tag;
+        bool isEnemy;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a live enemy", "Enemy(Clone)", "Enemy", true, true},
+        {"one already on its way out", "E_", "Enemy", true, false},
+        {"a dead enemy", "Body", "Un", true, false},
+        {"an enemy-tagged object that is no enemy", "Prop", "Enemy", false, false},
+        {"an enemy projectile", "Spear", "EnemyArrow", false, false},
+    };
+    int kills = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Collider& walker = Walker(c.name, c.tag, c.isEnemy);
+        volume->TriggerStay(walker);
+        if (c.killed) kills += 1;
+        EXPECT_EQ(level->getcurrentkillcount(), kills);
+        if (auto* enemy = walker.object().GetComponent<game::EnemyController>()) {
+            EXPECT_EQ(enemy->dead, c.killed);
+        }
+        if (!c.killed) {
+            EXPECT_EQ(walker.object().name, c.name);
+        }
+    }
+}
+
+TEST_F(PlayerArrivalVolumeTest, AnEnemyStayingInsideDiesOnce) {
+    engine::Collider& walker = Walker("Enemy", "Enemy", true);
+    for (int step = 0; step < 5; ++step) volume->TriggerStay(walker);
+    EXPECT_TRUE(walker.object().GetComponent<game::EnemyController>()->dead);
+    EXPECT_EQ(walker.object().tag, "Un");
+    EXPECT_NE(walker.object().name, "E_");  // the death renamed it again; later stays skip it by tag
+    EXPECT_EQ(level->getcurrentkillcount(), 1);
+}
+
+}  // namespace
