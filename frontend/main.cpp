@@ -14,6 +14,9 @@
 #include "engine/sdk/outbox.h"
 #include "engine/sdk/platform.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/input/touch_input.h"
+#include "frontend/autoplay_driver.h"
+#include "frontend/desktop.h"
 
 namespace fs = std::filesystem;
 
@@ -77,11 +80,9 @@ int OutboxDump(const Options& o) {
     return 0;
 }
 
-// Refuses options whose feature is not in this build, so they are never silently ignored.
+// Refuses option combinations that cannot work, so nothing is silently ignored.
 std::optional<std::string> Unsupported(const Options& o) {
-    if (!o.headless) return "the window is not available in this build yet; run with --headless";
-    if (o.autoplay) return "--autoplay is not available in this build yet";
-    if (!o.screenshot.empty() || o.atFrame) return "--screenshot is not available in this build yet";
+    if (o.screenshot.empty() != !o.atFrame) return "--screenshot and --at-frame go together";
     if (o.level) return "--level is not available in this build yet";
     return std::nullopt;
 }
@@ -104,14 +105,39 @@ int RunGame(const Options& o) {
     engine::InstallPlatform(engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
                             engine.services());
 
+    frontend::AutoplayDriver autoplay(engine);
+    if (o.autoplay) engine.input().SetDriver(&autoplay);
+
     const std::string first = o.scene.empty() ? content.firstScene() : o.scene;
     engine.LoadScene(first);
     spdlog::info("starting with scene '{}' (seed {}, data in {})", first, o.seed, data.string());
 
-    long frames = o.frames.value_or(0);
-    if (o.seconds) frames = static_cast<long>(std::ceil(*o.seconds * 60.0 - 1e-9));
-    if (!o.frames && !o.seconds) frames = -1;  // until stopped
-    for (long f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.RunFrame();
+    auto stop = [&] {
+        if (engine.quitRequested()) return true;
+        if (o.frames && engine.time().frame >= static_cast<uint64_t>(*o.frames)) return true;
+        return o.seconds && engine.time().now >= *o.seconds - 1e-9;
+    };
+    if (!o.screenshot.empty()) {
+        // Offscreen: run to the frame, draw it, write it.
+        auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
+        if (!renderer) return 2;
+        while (engine.time().frame < static_cast<uint64_t>(*o.atFrame) && !engine.quitRequested()) engine.RunFrame();
+        if (!renderer->CapturePng(engine, o.screenshot)) return 1;
+        spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
+        return 0;
+    }
+    if (!o.headless) {
+        frontend::DesktopOptions desktop;
+        desktop.width = o.width;
+        desktop.height = o.height;
+        desktop.fullscreen = o.fullscreen;
+        desktop.mute = o.mute;
+        desktop.dataDir = data;
+        const int status = frontend::RunDesktop(engine, desktop, stop);
+        if (o.autoplay) engine.input().SetDriver(nullptr);
+        return status;
+    }
+    while (!stop()) engine.RunFrame();
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;

@@ -55,6 +55,8 @@ constexpr int kGiantArrowHitsToDie = 7;
 constexpr float kRagdollPush = 5000.0f;
 constexpr float kRagdollBodyMass = 2.0f;
 constexpr float kGroundProbeLength = 0.005f;
+constexpr float kProbeLift = 0.5f;
+constexpr float kProbeSlack = 0.5f;
 constexpr float kArrivalDistance = 1.0f;
 constexpr float kHideSeconds = 10.0f;
 
@@ -182,8 +184,12 @@ void EnemyController::MyUpdate() {
     // Own gravity: a short probe below the feet; the fall speed is kept between falls.
     if (ApplyGravity && RayCastTransform) {
         const engine::Transform& probe = RayCastTransform->transform();
-        const auto hit =
-            engine().physics().Raycast(probe.position(), -probe.up(), kGroundProbeLength, GroundLayer);
+        // Rays that start or end right at a surface miss it, so cast a longer ray from a little
+        // above the probe and keep only ground within the probe's reach below it.
+        const glm::vec3 down = -probe.up();
+        const auto ray = engine().physics().Raycast(probe.position() - down * kProbeLift, down,
+                                                    kProbeLift + kProbeSlack, GroundLayer);
+        const bool hit = ray && ray->distance <= kProbeLift + kGroundProbeLength;
         if (!hit) {
             Velocity.y -= gravity * gravityapplySpeed * dt;
             if (CC) CC->Move(Velocity * dt);

@@ -39,14 +39,19 @@ void ArrowInfo::MakeMeDead() {
     if (UpdateManager* updates = UpdateManager::instance()) updates->RegisterArrowSlicedUpdate(this);
 }
 
+namespace {
+constexpr float kMinTurnSpeed = 1.0f;
+}  // namespace
+
 void ArrowInfo::MyUpdate() {
     if (!Allow) return;
     engine::RigidBody* body = rig.Get();
     if (!body) return;
     const glm::vec3 v = body->velocity();
     const float speed = glm::length(v);
-    // A still arrow keeps its heading (a zero velocity has no direction to face).
-    if (!(speed > 1e-4f)) return;
+    // A still or resting arrow keeps its heading: turning it to the jitter of a ground contact
+    // would spin its tip through the ground.
+    if (!(speed > kMinTurnSpeed)) return;
     const glm::vec3 dir = v / speed;
     // Straight up or down world up is no help; forward is the up then, as in Transform::LookAt.
     const glm::vec3 up =

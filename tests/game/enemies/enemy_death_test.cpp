@@ -3,11 +3,13 @@
 #include "engine/core/object.h"
 #include "engine/media/animator.h"
 #include "engine/media/particle_effect.h"
+#include "engine/media/renderer.h"
 #include "engine/media/skinned_mesh_renderer.h"
 #include "engine/physics/capsule_mover.h"
 #include "engine/physics/rigid_body.h"
 #include "game/enemies/enemy_animator_controller.h"
 #include "game/enemies/enemy_damage.h"
+#include "game/weapons/arrow_info.h"
 #include "tests/game/enemies/enemy_fixture.h"
 
 namespace {
@@ -53,7 +55,8 @@ TEST_F(EnemyDeathTest, DiesOnceAsARagdollCreditsOneKillAndHidesAfterThreeSeconds
     engine.RunFrame();
     EXPECT_EQ(e.object().GetComponent<engine::CapsuleMover>(), nullptr);
     RunFor(1.0);
-    EXPECT_GT(glm::length(e.rigidID[0]->transform().position() - hipsBefore), 1.0f) << "the ragdoll was pushed";
+    EXPECT_GT(glm::length(e.rigidID[0]->transform().position() - hipsBefore), 1.0f)
+        << "the ragdoll was pushed";
     RunFor(1.8);
     EXPECT_TRUE(e.object().activeSelf());
     RunFor(0.3);
@@ -62,7 +65,7 @@ TEST_F(EnemyDeathTest, DiesOnceAsARagdollCreditsOneKillAndHidesAfterThreeSeconds
 }
 
 TEST_F(EnemyDeathTest, WeaponContactsKillAndOtherContactsDoNot) {
-    const std::pair<const char*, bool> cases[] = {{"Ground", false}, {"Untagged", false}, {"Enemy", false},
+    const std::pair<const char*, bool> cases[] = {{"Ground", false},   {"Untagged", false}, {"Enemy", false},
                                                   {"KillerObj", true}, {"Sword", true},     {"Nuke", true},
                                                   {"Arrow", true}};
     int x = 0;
@@ -82,12 +85,13 @@ TEST_F(EnemyDeathTest, WeaponContactsKillAndOtherContactsDoNot) {
 TEST_F(EnemyDeathTest, AnArrowKillsAGiantAndSticksInItHidden) {
     game::EnemyUnarmored& giant = Spawn(Kind::EnemyGaintUnarmored, {0, 0, 10});
     engine.RunFrame();
+    giant.enemyspeed = 0;
     engine::Object& arrowTemplate = library.Template("weapons/arrow");
     auto launch = [&](glm::vec3 from) -> game::ArrowInfo& {
         engine::Object& arrow = engine.Instantiate(arrowTemplate, from, glm::quat(1, 0, 0, 0));
         auto* body = arrow.GetComponent<engine::RigidBody>();
         body->isKinematic = false;
-        body->SetVelocity({0, 0, 40});
+        body->SetVelocity({0, 0, 20});
         return *arrow.GetComponent<game::ArrowInfo>();
     };
     game::ArrowInfo& first = launch({0, 2.6f, 6});

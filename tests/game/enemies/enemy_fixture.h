@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/content/content_library.h"
+#include "engine/media/material.h"
 #include "engine/physics/collider.h"
 #include "game/enemies/enemy_unarmored.h"
 #include "game/flow/update_manager.h"
@@ -15,7 +16,7 @@ namespace enemy_test {
 using State = game::GameManager::GameState;
 
 class EnemyFixture : public testing_support::PlayFixture {
-protected:
+  protected:
     EnemyFixture() : library(BARRAGE_CONTENT_DIR) {
         engine.SetContent(&library);
         library.ApplyProject(engine.layers());

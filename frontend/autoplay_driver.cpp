@@ -1,0 +1,95 @@
+#include "frontend/autoplay_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/engine.h"
+#include "engine/ui/ui_input.h"
+#include "game/enemies/enemy_controller.h"
+#include "game/flow/game_manager.h"
+#include "game/player/lauch_point.h"
+#include "game/player/player_camera.h"
+
+namespace frontend {
+namespace {
+
+constexpr double kTapEvery = 0.5;
+
+float YawOf(glm::vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
+
+float WrapDegrees(float d) {
+    while (d > 180.0f) d -= 360.0f;
+    while (d < -180.0f) d += 360.0f;
+    return d;
+}
+
+float FlatDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+}  // namespace
+
+void AutoplayDriver::Poll(engine::InputFrame& frame) {
+    const game::GameManager* game = game::GameManager::instance;
+    if (!game) return;
+    const double now = engine_.time().now;
+    const int state = static_cast<int>(game->gamestate);
+    if (state != state_) {
+        state_ = state;
+        stateSince_ = now;
+    }
+    switch (game->gamestate) {
+        case game::GameManager::GameState::MainMenu:
+            // Tap until play starts (the start input opens a second after the scene loads).
+            if (now - lastTap_ >= kTapEvery) {
+                frame.keysDown.insert('D');
+                lastTap_ = now;
+            }
+            break;
+        case game::GameManager::GameState::GamePlay:
+            Aim(frame);
+            break;
+        case game::GameManager::GameState::LevelComplete:
+            TapButton("LevelComplete/Next");
+            break;
+        case game::GameManager::GameState::GameOver:
+            TapButton("GameOver/Retry");
+            break;
+    }
+}
+
+void AutoplayDriver::TapButton(const char* name) {
+    const double now = engine_.time().now;
+    if (now - stateSince_ < 1.0 || now - lastTap_ < 2.0) return;
+    lastTap_ = now;
+    engine::PressButton(engine_, name, screen_);
+}
+
+void AutoplayDriver::Aim(engine::InputFrame& frame) {
+    const auto launchers = engine_.FindAll<game::LauchPoint>();
+    const auto cameras = engine_.FindAll<game::PlayerCamera>();
+    if (launchers.empty() || cameras.empty()) return;
+    const game::LauchPoint& launcher = *launchers.front();
+    const game::PlayerCamera& camera = *cameras.front();
+    const engine::Object* cross = launcher.crossHair();
+    const glm::vec3 origin = launcher.transform().position();
+
+    const game::EnemyController* target = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (const game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
+        if (e->dead || !e->object().activeInHierarchy()) continue;
+        const float d = FlatDistance(e->transform().position(), origin);
+        if (d < best) best = d, target = e;
+    }
+    if (!target || !cross) return;
+
+    // Turn towards the target, then lengthen or shorten the path until it lands on it.
+    const glm::vec3 aimAt = target->transform().position();
+    const glm::vec3 landing = cross->transform().position();
+    const float yawError = WrapDegrees(YawOf(aimAt - origin) - YawOf(landing - origin));
+    const float rangeError = FlatDistance(aimAt, origin) - FlatDistance(landing, origin);
+    const float sensitivity = std::max(camera.mouseSensitivity, 1e-3f);
+    frame.mouseX += std::clamp(yawError * 0.35f, -6.0f, 6.0f) / sensitivity;
+    frame.mouseY += std::clamp(rangeError * 0.08f, -3.0f, 3.0f) / sensitivity;
+}
+
+}  // namespace frontend

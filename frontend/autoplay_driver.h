@@ -1,0 +1,33 @@
+#pragma once
+// A player that plays through the normal input path only: it taps to start, swipes the aim towards
+// the nearest live enemy, and taps Next on the level-complete screen and Retry on the game-over
+// screen. It reads the scene as a player reads the screen; it never calls the game.
+#include <glm/glm.hpp>
+
+#include "engine/input/touch_input.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace frontend {
+
+class AutoplayDriver : public engine::InputDriver {
+public:
+    explicit AutoplayDriver(engine::Engine& engine, glm::vec2 screenSize = {1280, 720})
+        : engine_(engine), screen_(screenSize) {}
+    void Poll(engine::InputFrame& frame) override;
+
+private:
+    void Aim(engine::InputFrame& frame);
+    // Taps a named button once `wait` seconds of its screen have passed, then every 2 s.
+    void TapButton(const char* name);
+
+    engine::Engine& engine_;
+    glm::vec2 screen_;
+    int state_ = -1;
+    double stateSince_ = 0.0;
+    double lastTap_ = -10.0;
+};
+
+}  // namespace frontend
