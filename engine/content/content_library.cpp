@@ -314,6 +314,21 @@ void ContentLibrary::ApplyProject(TagsAndLayers& layers) const {
             layers.SetLayerName(index, it.value().get<std::string>());
         }
     }
+    if (project_.contains("ignoreCollisions")) {
+        const json& pairs = project_["ignoreCollisions"];
+        const std::string path = "/ignoreCollisions";
+        if (!pairs.is_array()) throw ContentError(label, path, R"(expected an array of ["layer", "layer"] pairs)");
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const json& pair = pairs[i];
+            const std::string at = path + "/" + std::to_string(i);
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+                throw ContentError(label, at, R"(expected ["layer", "layer"])");
+            const int a = layers.NameToLayer(pair[0].get<std::string>());
+            const int b = layers.NameToLayer(pair[1].get<std::string>());
+            if (a < 0 || b < 0) throw ContentError(label, at, "names a layer that is not in \"layers\"");
+            layers.SetLayersCollide(a, b, false);
+        }
+    }
 }
 
 void ContentLibrary::CheckSceneName(const std::string& name) const {

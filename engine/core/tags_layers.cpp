@@ -7,6 +7,14 @@ namespace engine {
 TagsAndLayers::TagsAndLayers() {
     layers_[0] = "Default";
     tags_ = {"Untagged"};
+    collides_.fill(0xFFFFFFFFu);
+}
+
+void TagsAndLayers::SetLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || b < 0 || a >= 32 || b >= 32) return;
+    const auto set = [collide](uint32_t& row, int bit) { row = collide ? row | (1u << bit) : row & ~(1u << bit); };
+    set(collides_[static_cast<size_t>(a)], b);
+    set(collides_[static_cast<size_t>(b)], a);
 }
 
 void TagsAndLayers::SetLayerName(int layer, std::string name) {

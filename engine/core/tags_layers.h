@@ -18,6 +18,12 @@ public:
     // Mask of the named layers; unknown names are ignored.
     uint32_t GetMask(std::initializer_list<std::string_view> names) const;
 
+    // Whether solid colliders on the two layers push each other (all pairs do unless turned off).
+    void SetLayersCollide(int a, int b, bool collide);
+    bool LayersCollide(int a, int b) const {
+        return a < 0 || b < 0 || a >= 32 || b >= 32 || (collides_[static_cast<size_t>(a)] >> b & 1u);
+    }
+
     void AddTag(std::string tag);
     bool HasTag(std::string_view tag) const;
     const std::vector<std::string>& tags() const { return tags_; }
@@ -25,6 +31,7 @@ public:
 private:
     std::array<std::string, 32> layers_;
     std::vector<std::string> tags_;
+    std::array<uint32_t, 32> collides_;
 };
 
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;

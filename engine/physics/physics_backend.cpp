@@ -124,6 +124,7 @@ btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale) {
 // Which pairs the broadphase lets through: exactly those that can give a call or a push.
 struct Side {
     const BodyRec* body = nullptr;
+    int layer = -1;
     const Collider* moverOwner = nullptr;
     bool trigger = false;
     bool mover = false;
@@ -136,11 +137,13 @@ Side Describe(const btCollisionObject* o) {
     if (o->getUserIndex() == kBodyObject) {
         auto* b = static_cast<const BodyRec*>(o->getUserPointer());
         s.body = b;
+        s.layer = b->rb ? b->rb->object().layer : -1;
         s.dynamic = !b->kinematic;
         s.empty = b->solids == 0;
     } else if (o->getUserIndex() == kColliderObject) {
         auto* c = static_cast<const ColliderRec*>(o->getUserPointer());
         s.body = c->body;
+        s.layer = c->collider ? c->collider->object().layer : -1;
         s.moverOwner = c->mover ? c->collider : (c->moverOwned ? c->moverOwner : nullptr);
         s.trigger = c->trigger;
         s.mover = c->mover;
@@ -151,32 +154,35 @@ Side Describe(const btCollisionObject* o) {
     return s;
 }
 
-bool PairAllowed(const Side& a, const Side& b) {
+bool PairAllowed(const Side& a, const Side& b, const TagsAndLayers& layers) {
     if (a.empty || b.empty) return false;
     if (a.body && a.body == b.body) return false;
     if (a.moverOwner && a.moverOwner == b.moverOwner) return false;
     if (a.trigger || b.trigger) return a.body || a.moverOwner || b.body || b.moverOwner;
     if (a.mover || b.mover) return false;  // a mover's capsule only meets trigger volumes
+    if (!layers.LayersCollide(a.layer, b.layer)) return false;
     return a.dynamic || b.dynamic || (a.body && b.body);
 }
 
 struct PairFilter : btOverlapFilterCallback {
+    explicit PairFilter(const TagsAndLayers& l) : layers(l) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         return PairAllowed(Describe(static_cast<btCollisionObject*>(p0->m_clientObject)),
-                           Describe(static_cast<btCollisionObject*>(p1->m_clientObject)));
+                           Describe(static_cast<btCollisionObject*>(p1->m_clientObject)), layers);
     }
+    const TagsAndLayers& layers;
 };
 
 // Closest solid a continuous body's shape meets along its motion.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-    SweepCallback(const btRigidBody& self, const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), self_(self), motion_(to - from) {}
+    SweepCallback(const btRigidBody& self, const btVector3& from, const btVector3& to, const TagsAndLayers& layers)
+        : ClosestConvexResultCallback(from, to), self_(self), motion_(to - from), layers_(layers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o == &self_) return false;
         const Side other = Describe(o);
         if (other.trigger || other.mover) return false;
-        return PairAllowed(Describe(&self_), other);
+        return PairAllowed(Describe(&self_), other, layers_);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         const btVector3 n = normalInWorld
@@ -189,6 +195,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     static constexpr float kAllowedPenetration = 0.01f;
     const btRigidBody& self_;
     btVector3 motion_;
+    const TagsAndLayers& layers_;
 };
 
 }  // namespace
@@ -232,7 +239,7 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
         if (!child->isConvex()) continue;
         const btTransform a = from * compound->getChildTransform(i);
         const btTransform b = to * compound->getChildTransform(i);
-        SweepCallback cb(body, a.getOrigin(), b.getOrigin());
+        SweepCallback cb(body, a.getOrigin(), b.getOrigin(), owner.engine().layers());
         world->convexSweepTest(static_cast<btConvexShape*>(child), a, b, cb, 0.0f);
         if (cb.hasHit()) best = std::min(best, cb.m_closestHitFraction);
     }
@@ -251,7 +258,7 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     broadphase = new btDbvtBroadphase();
     solver = new btSequentialImpulseConstraintSolver();
     world = new BulletWorld(dispatcher, broadphase, solver, config, *this);
-    filter = new PairFilter();
+    filter = new PairFilter(owner.engine().layers());
     world->getPairCache()->setOverlapFilterCallback(filter);
     world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world->setForceUpdateAllAabbs(false);  // resting objects keep their boxes

@@ -110,17 +110,18 @@ TEST_F(EnemyMovementTest, AHiderHidesTenSecondsAtItsMarkerThenRunsOn) {
     game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored, {0, 0, 0}, 0, true);
     e.MoveDirection.Reset(&marker);
     engine.RunFrame();
-    RunFor(3.0);
-    EXPECT_TRUE(e.dontmove);
+    for (int frame = 0; frame < 300 && !e.dontmove; ++frame) engine.RunFrame();
+    ASSERT_TRUE(e.dontmove);
     EXPECT_FALSE(e.MyType.Hide);
     EXPECT_LE(
         glm::length(glm::vec2(e.transform().position().x, e.transform().position().z) - glm::vec2(0, 10)),
         1.0f + 1e-4f);
     EXPECT_EQ(e.EAC->animator->GetInteger("Phase"), 4);
     const glm::vec3 hidden = e.transform().position();
-    RunFor(9.5);
+    RunFor(9.9);
+    EXPECT_TRUE(e.dontmove);
     EXPECT_EQ(e.transform().position(), hidden);
-    RunFor(1.0);
+    RunFor(0.6);
     EXPECT_FALSE(e.dontmove);
     EXPECT_EQ(e.EAC->animator->GetInteger("Phase"), 2);
     EXPECT_GT(glm::length(e.transform().position() - hidden), 1.0f);
