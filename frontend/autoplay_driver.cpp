@@ -73,17 +73,31 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
     const engine::Object* cross = launcher.crossHair();
     const glm::vec3 origin = launcher.transform().position();
 
-    const game::EnemyController* target = nullptr;
-    float best = std::numeric_limits<float>::max();
-    for (const game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
-        if (e->dead || !e->object().activeInHierarchy()) continue;
-        const float d = FlatDistance(e->transform().position(), origin);
-        if (d < best) best = d, target = e;
+    // Keep the current target while it lives; otherwise take the nearest live enemy.
+    game::EnemyController* target = target_.Get();
+    if (target && (target->dead || !target->object().activeInHierarchy())) target = nullptr;
+    if (!target) {
+        float best = std::numeric_limits<float>::max();
+        for (game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
+            if (e->dead || !e->object().activeInHierarchy()) continue;
+            const float d = FlatDistance(e->transform().position(), origin);
+            if (d < best) best = d, target = e;
+        }
+        if (!target || !cross) return;
+        target_ = target;
+        lastTargetPosition_ = target->transform().position();
+        targetVelocity_ = glm::vec3(0.0f);
     }
-    if (!target || !cross) return;
+    if (!cross) return;
 
-    // Turn towards the target, then lengthen or shorten the path until it lands on it.
-    const glm::vec3 aimAt = target->transform().position();
+    // Lead the target by the arrows' rough flight time, then turn towards that spot and lengthen
+    // or shorten the path until it lands there.
+    const glm::vec3 now = target->transform().position();
+    const float dt = std::max(engine_.time().delta, 1e-3f);
+    targetVelocity_ = glm::mix(targetVelocity_, (now - lastTargetPosition_) / dt, 0.1f);
+    lastTargetPosition_ = now;
+    const float flight = FlatDistance(now, origin) / 25.0f;
+    const glm::vec3 aimAt = now + targetVelocity_ * flight;
     const glm::vec3 landing = cross->transform().position();
     const float yawError = WrapDegrees(YawOf(aimAt - origin) - YawOf(landing - origin));
     const float rangeError = FlatDistance(aimAt, origin) - FlatDistance(landing, origin);

@@ -4,10 +4,15 @@
 // screen. It reads the scene as a player reads the screen; it never calls the game.
 #include <glm/glm.hpp>
 
+#include "engine/core/identity.h"
 #include "engine/input/touch_input.h"
 
 namespace engine {
 class Engine;
+}
+
+namespace game {
+class EnemyController;
 }
 
 namespace frontend {
@@ -25,6 +30,10 @@ private:
 
     engine::Engine& engine_;
     glm::vec2 screen_;
+    // The enemy being aimed at, kept until it dies, and its estimated velocity for leading it.
+    engine::Ref<game::EnemyController> target_;
+    glm::vec3 lastTargetPosition_{0.0f};
+    glm::vec3 targetVelocity_{0.0f};
     int state_ = -1;
     double stateSince_ = 0.0;
     double lastTap_ = -10.0;
