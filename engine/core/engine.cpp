@@ -182,27 +182,16 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
 }
 
 Object& Engine::Instantiate(const Object& original, Object* parent) {
-    RemapTable table;
-    std::unique_ptr<Object> copy = CopyObjectTree(original, table);
-    RemapObjectTree(*copy, table);
-    Object* o = copy.get();
-    if (parent) {
-        o->parent_ = parent;
-        parent->children_.push_back(std::move(copy));
-        o->RecomputeActive(parent->activeInHierarchy_);
-        MakeLive(*o, *parent->scene_);
-    } else {
-        scene_->Adopt(std::move(copy));
-        o->RecomputeActive(true);
-        MakeLive(*o, *scene_);
-    }
-    Wake(*o);
-    return *o;
+    return InstantiateAt(original, nullptr, parent);
 }
 
 Object& Engine::Instantiate(const Object& original, const glm::vec3& position, const glm::quat& rotation,
                             Object* parent) {
-    // Place the copy before it wakes, so wake calls see the final pose.
+    const std::pair<glm::vec3, glm::quat> pose{position, rotation};
+    return InstantiateAt(original, &pose, parent);
+}
+
+Object& Engine::InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose, Object* parent) {
     RemapTable table;
     std::unique_ptr<Object> copy = CopyObjectTree(original, table);
     RemapObjectTree(*copy, table);
@@ -213,8 +202,11 @@ Object& Engine::Instantiate(const Object& original, const glm::vec3& position, c
     } else {
         scene_->Adopt(std::move(copy));
     }
-    o->transform().SetPosition(position);
-    o->transform().SetRotation(rotation);
+    // Place the copy before it wakes, so wake calls see the final pose.
+    if (pose) {
+        o->transform().SetPosition(pose->first);
+        o->transform().SetRotation(pose->second);
+    }
     o->RecomputeActive(parent ? parent->activeInHierarchy_ : true);
     MakeLive(*o, parent ? *parent->scene_ : *scene_);
     Wake(*o);

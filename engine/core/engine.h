@@ -117,6 +117,7 @@ public:
 private:
     friend class Object;
     void ChangeScene();
+    Object& InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose, Object* parent);
     void Resume(RoutineRecord& record);
     void WakePending();
     void RunRoutines();

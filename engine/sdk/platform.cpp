@@ -9,7 +9,7 @@ namespace engine {
 PlatformLayers MakePlatform(std::shared_ptr<CallSink> sink) {
     PlatformLayers layers;
     layers.social = std::make_unique<RecordedSocialSdk>(sink);
-    layers.analytics = std::make_unique<RecordedGameAnalyticsSdk>(sink);
+    layers.analytics = std::make_unique<RecordedAnalyticsSdk>(sink);
     layers.attribution = std::make_unique<RecordedAttributionSdk>(sink);
     layers.publisher = std::make_unique<RecordedPublisherSdk>(std::move(sink));
     layers.vibration = std::make_unique<Vibration>();
@@ -28,7 +28,7 @@ PlatformLayers MakeRecordingPlatform(std::shared_ptr<CallRecorder>& outRecorder,
 
 void InstallPlatform(PlatformLayers layers, Services& services) {
     services.Set<SocialSdk>(std::move(layers.social));
-    services.Set<GameAnalyticsSdk>(std::move(layers.analytics));
+    services.Set<AnalyticsSdk>(std::move(layers.analytics));
     services.Set<AttributionSdk>(std::move(layers.attribution));
     services.Set<PublisherSdk>(std::move(layers.publisher));
     services.Set<Vibration>(std::move(layers.vibration));

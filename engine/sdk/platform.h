@@ -8,7 +8,7 @@
 #include "engine/sdk/attribution_sdk.h"
 #include "engine/sdk/call_recorder.h"
 #include "engine/sdk/call_sink.h"
-#include "engine/sdk/game_analytics_sdk.h"
+#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/publisher_sdk.h"
 #include "engine/sdk/social_sdk.h"
 #include "engine/sdk/vibration.h"
@@ -19,7 +19,7 @@ class Services;
 
 struct PlatformLayers {
     std::unique_ptr<SocialSdk> social;
-    std::unique_ptr<GameAnalyticsSdk> analytics;
+    std::unique_ptr<AnalyticsSdk> analytics;
     std::unique_ptr<AttributionSdk> attribution;
     std::unique_ptr<PublisherSdk> publisher;
     std::unique_ptr<Vibration> vibration;

@@ -100,11 +100,11 @@ void RecordedSocialSdk::LogAppEvent(std::string_view name, double valueToSum,
     sink_->Record(kSocial, "LogAppEvent", Json::array({name, valueToSum, std::move(params)}));
 }
 
-void RecordedGameAnalyticsSdk::Initialize() {
+void RecordedAnalyticsSdk::Initialize() {
     sink_->Record(kAnalytics, "Initialize", Json::array());
 }
 
-void RecordedGameAnalyticsSdk::ProgressionEvent(ProgressionStatus status, std::string_view progression01,
+void RecordedAnalyticsSdk::ProgressionEvent(ProgressionStatus status, std::string_view progression01,
                                                 std::string_view progression02,
                                                 std::string_view progression03) {
     sink_->Record(kAnalytics, "ProgressionEvent",

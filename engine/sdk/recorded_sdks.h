@@ -5,7 +5,7 @@
 
 #include "engine/sdk/attribution_sdk.h"
 #include "engine/sdk/call_sink.h"
-#include "engine/sdk/game_analytics_sdk.h"
+#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/publisher_sdk.h"
 #include "engine/sdk/social_sdk.h"
 
@@ -25,9 +25,9 @@ class RecordedSocialSdk final : public SocialSdk {
     bool initialized_ = false;
 };
 
-class RecordedGameAnalyticsSdk final : public GameAnalyticsSdk {
+class RecordedAnalyticsSdk final : public AnalyticsSdk {
   public:
-    explicit RecordedGameAnalyticsSdk(std::shared_ptr<CallSink> sink) : sink_(std::move(sink)) {}
+    explicit RecordedAnalyticsSdk(std::shared_ptr<CallSink> sink) : sink_(std::move(sink)) {}
     void Initialize() override;
     void ProgressionEvent(ProgressionStatus status, std::string_view progression01,
                           std::string_view progression02, std::string_view progression03) override;

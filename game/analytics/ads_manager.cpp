@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
-#include "engine/sdk/game_analytics_sdk.h"
+#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/publisher_sdk.h"
 #include "engine/sdk/social_sdk.h"
 
@@ -33,7 +33,7 @@ void AdsManager::ActivateSocial() {
 void AdsManager::FirstFrame() {
     ActivateSocial();
     auto& services = engine().services();
-    auto* analytics = services.Find<engine::GameAnalyticsSdk>();
+    auto* analytics = services.Find<engine::AnalyticsSdk>();
     auto* publisher = services.Find<engine::PublisherSdk>();
     if (!analytics || !publisher) throw std::runtime_error("an analytics SDK layer is missing");
     analytics->Initialize();

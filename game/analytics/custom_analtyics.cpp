@@ -2,7 +2,7 @@
 
 #include "engine/core/type_registry.h"
 #include "engine/sdk/attribution_sdk.h"
-#include "engine/sdk/game_analytics_sdk.h"
+#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/social_sdk.h"
 #include "game/analytics/caught_failures.h"
 
@@ -50,7 +50,7 @@ void CustomAnaltyics::Send(Moment moment, int level, int coin, int attemptNum, c
         const engine::ProgressionStatus status = moment == Moment::Start  ? engine::ProgressionStatus::Start
                                                  : moment == Moment::Over ? engine::ProgressionStatus::Fail
                                                                           : engine::ProgressionStatus::Complete;
-        Sdk<engine::GameAnalyticsSdk>(e).ProgressionEvent(status, " Level_" + std::to_string(level),
+        Sdk<engine::AnalyticsSdk>(e).ProgressionEvent(status, " Level_" + std::to_string(level),
                                                           "Coin " + std::to_string(coin) + "level_name ", levelName);
 
         engine::AttributionEvent event(name);

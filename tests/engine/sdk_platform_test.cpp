@@ -170,7 +170,7 @@ TEST_F(SdkPlatform, InstalledLayersAreFoundByTheirInterface) {
     engine::Services services;
     engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), services);
     ASSERT_NE(services.Find<engine::SocialSdk>(), nullptr);
-    ASSERT_NE(services.Find<engine::GameAnalyticsSdk>(), nullptr);
+    ASSERT_NE(services.Find<engine::AnalyticsSdk>(), nullptr);
     ASSERT_NE(services.Find<engine::AttributionSdk>(), nullptr);
     ASSERT_NE(services.Find<engine::PublisherSdk>(), nullptr);
     ASSERT_NE(services.Find<engine::Vibration>(), nullptr);

@@ -6,9 +6,9 @@ namespace engine {
 
 enum class ProgressionStatus { Start, Fail, Complete };
 
-class GameAnalyticsSdk {
+class AnalyticsSdk {
   public:
-    virtual ~GameAnalyticsSdk() = default;
+    virtual ~AnalyticsSdk() = default;
     // Starts the SDK.
     virtual void Initialize() = 0;
     // Reports a progression step with its status and three progression texts.
