@@ -16,7 +16,9 @@ namespace {
 
 constexpr double kTapEvery = 0.5;
 
-float YawOf(glm::vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
+float YawOf(glm::vec3 v) {
+    return glm::degrees(std::atan2(v.x, v.z));
+}
 
 float WrapDegrees(float d) {
     while (d > 180.0f) d -= 360.0f;
@@ -24,7 +26,9 @@ float WrapDegrees(float d) {
     return d;
 }
 
-float FlatDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+float FlatDistance(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 
 }  // namespace
 

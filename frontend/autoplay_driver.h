@@ -18,12 +18,12 @@ class EnemyController;
 namespace frontend {
 
 class AutoplayDriver : public engine::InputDriver {
-public:
+  public:
     explicit AutoplayDriver(engine::Engine& engine, glm::vec2 screenSize = {1280, 720})
         : engine_(engine), screen_(screenSize) {}
     void Poll(engine::InputFrame& frame) override;
 
-private:
+  private:
     void Aim(engine::InputFrame& frame);
     // Taps a named button once `wait` seconds of its screen have passed, then every 2 s.
     void TapButton(const char* name);

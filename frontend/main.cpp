@@ -1,7 +1,7 @@
 // The barrage program: options, the save-store and outbox commands, and the game loop.
-#include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,10 +11,10 @@
 
 #include "engine/content/content_library.h"
 #include "engine/core/engine.h"
+#include "engine/input/touch_input.h"
 #include "engine/sdk/outbox.h"
 #include "engine/sdk/platform.h"
 #include "engine/store/sqlite_store.h"
-#include "engine/input/touch_input.h"
 #include "frontend/autoplay_driver.h"
 #include "frontend/desktop.h"
 
@@ -47,7 +47,9 @@ fs::path DefaultDataDir() {
     return fs::current_path() / "barrage-data";
 }
 
-fs::path DataDir(const Options& o) { return o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir); }
+fs::path DataDir(const Options& o) {
+    return o.dataDir.empty() ? DefaultDataDir() : fs::path(o.dataDir);
+}
 
 fs::path ContentDir(const Options& o) {
     if (!o.contentDir.empty()) return o.contentDir;
@@ -102,8 +104,9 @@ int RunGame(const Options& o) {
     engine.SetStore(store.get());
     engine.SetContent(&content);
     content.ApplyProject(engine.layers());
-    engine::InstallPlatform(engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
-                            engine.services());
+    engine::InstallPlatform(
+        engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
+        engine.services());
 
     frontend::AutoplayDriver autoplay(engine);
     if (o.autoplay) engine.input().SetDriver(&autoplay);
@@ -121,7 +124,8 @@ int RunGame(const Options& o) {
         // Offscreen: run to the frame, draw it, write it.
         auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
         if (!renderer) return 2;
-        while (engine.time().frame < static_cast<uint64_t>(*o.atFrame) && !engine.quitRequested()) engine.RunFrame();
+        while (engine.time().frame < static_cast<uint64_t>(*o.atFrame) && !engine.quitRequested())
+            engine.RunFrame();
         if (!renderer->CapturePng(engine, o.screenshot)) return 1;
         spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
         return 0;
@@ -147,7 +151,9 @@ int RunGame(const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
-    CLI::App app{"Barrage: aim, and let the loadout fire. Arrows, a sword, grenades and nukes against marching enemies."};
+    CLI::App app{
+        "Barrage: aim, and let the loadout fire. Arrows, a sword, grenades and nukes against marching "
+        "enemies."};
     app.add_flag("--headless", o.headless, "Run without a window or sound");
     app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
     app.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::PositiveNumber);
@@ -156,8 +162,10 @@ int main(int argc, char** argv) {
     app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)");
     app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
-    app.add_option("--scene", o.scene, "Start with this scene of the content folder instead of the first one");
-    app.add_flag("--autoplay", o.autoplay, "A driver that aims at live enemies and presses start, next and retry");
+    app.add_option("--scene", o.scene,
+                   "Start with this scene of the content folder instead of the first one");
+    app.add_flag("--autoplay", o.autoplay,
+                 "A driver that aims at live enemies and presses start, next and retry");
     app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit");
     app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders")->check(CLI::PositiveNumber);
     app.add_option("--level", o.level, "Play only this level")->check(CLI::PositiveNumber);
@@ -173,7 +181,8 @@ int main(int argc, char** argv) {
     auto* reset = store->add_subcommand("reset", "Clear the saved progress");
     auto* outbox = app.add_subcommand("outbox", "Inspect the analytics outbox");
     outbox->require_subcommand(1);
-    auto* outboxDump = outbox->add_subcommand("dump", "Print the recorded SDK calls in order, one JSON object a line");
+    auto* outboxDump =
+        outbox->add_subcommand("dump", "Print the recorded SDK calls in order, one JSON object a line");
     for (auto* sub : {dump, reset, outboxDump}) {
         sub->add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
         sub->add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off");

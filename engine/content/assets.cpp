@@ -10,7 +10,9 @@ std::unordered_map<std::type_index, AssetLibrary::Provider>& Providers() {
 }
 }  // namespace
 
-void AssetLibrary::RegisterProvider(std::type_index type, Provider provider) { Providers()[type] = std::move(provider); }
+void AssetLibrary::RegisterProvider(std::type_index type, Provider provider) {
+    Providers()[type] = std::move(provider);
+}
 
 std::shared_ptr<void> AssetLibrary::Find(std::type_index type, const std::string& id) {
     auto key = std::make_pair(type, id);

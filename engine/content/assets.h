@@ -10,7 +10,7 @@
 namespace engine {
 
 class AssetLibrary {
-public:
+  public:
     using Provider = std::function<std::shared_ptr<void>(const std::string& id)>;
 
     // Registers the maker of one asset type for every library (static registration).
@@ -25,7 +25,7 @@ public:
     // Adds a ready-made asset under an id (content code and tests).
     void Add(std::type_index type, const std::string& id, std::shared_ptr<void> asset);
 
-private:
+  private:
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
 };
 
@@ -33,7 +33,8 @@ private:
 template <class T>
 struct AssetProvider {
     explicit AssetProvider(std::function<std::shared_ptr<T>(const std::string&)> make) {
-        AssetLibrary::RegisterProvider(typeid(T), [make](const std::string& id) { return std::shared_ptr<void>(make(id)); });
+        AssetLibrary::RegisterProvider(
+            typeid(T), [make](const std::string& id) { return std::shared_ptr<void>(make(id)); });
     }
 };
 

@@ -25,7 +25,7 @@ bool IsSafeContentName(const std::string& name, bool allowSlash) {
 
 // Reads one content file into objects, keeping the JSON path for messages.
 class ContentFileReader final : public FieldReader {
-public:
+  public:
     ContentFileReader(ContentLibrary& lib, std::string file, const std::set<std::string>* tags)
         : lib_(lib), file_(std::move(file)), tags_(tags) {}
 
@@ -42,7 +42,8 @@ public:
         return &lib_.LoadTemplate(id);
     }
     std::shared_ptr<void> Asset(std::type_index type, const std::string& id) override {
-        if (!IsSafeContentName(id, false) && id.find(':') == std::string::npos) Fail("unsafe asset id '" + id + "'");
+        if (!IsSafeContentName(id, false) && id.find(':') == std::string::npos)
+            Fail("unsafe asset id '" + id + "'");
         std::shared_ptr<void> a = lib_.assets_.Find(type, id);
         if (!a) Fail("no asset '" + id + "' of the expected kind");
         return a;
@@ -88,8 +89,9 @@ public:
             } else if (key == "scale") {
                 FieldTraits<glm::vec3>::Load(v, o->transform().localScale, *this);
             } else {
-                Fail("unknown object member (expected name, tag, layer, active, position, rotation, scale, "
-                     "components, children, instance, overrides)");
+                Fail(
+                    "unknown object member (expected name, tag, layer, active, position, rotation, scale, "
+                    "components, children, instance, overrides)");
             }
             Pop();
         }
@@ -128,7 +130,7 @@ public:
         deferred_.clear();
     }
 
-private:
+  private:
     struct Deferred {
         std::string target;
         std::function<void(Object*)> assign;
@@ -209,10 +211,10 @@ private:
         Pop();
     }
 
-public:
+  public:
     TagsAndLayers layers_;
 
-private:
+  private:
     ContentLibrary& lib_;
     std::string file_;
     const std::set<std::string>* tags_;
@@ -237,7 +239,8 @@ json ReadJsonFile(const fs::path& file, const std::string& label) {
 ContentLibrary::ContentLibrary(fs::path folder) : folder_(std::move(folder)) {
     const fs::path projectFile = folder_ / "project.json";
     const std::string projectLabel = (folder_ / "project.json").string();
-    if (!fs::exists(projectFile)) throw ContentError(projectLabel, "", "missing (is --content a content folder?)");
+    if (!fs::exists(projectFile))
+        throw ContentError(projectLabel, "", "missing (is --content a content folder?)");
     project_ = ReadJsonFile(projectFile, projectLabel);
     if (!project_.is_object()) throw ContentError(projectLabel, "", "expected an object");
     if (!project_.contains("firstScene") || !project_["firstScene"].is_string())
@@ -317,7 +320,8 @@ void ContentLibrary::ApplyProject(TagsAndLayers& layers) const {
     if (project_.contains("ignoreCollisions")) {
         const json& pairs = project_["ignoreCollisions"];
         const std::string path = "/ignoreCollisions";
-        if (!pairs.is_array()) throw ContentError(label, path, R"(expected an array of ["layer", "layer"] pairs)");
+        if (!pairs.is_array())
+            throw ContentError(label, path, R"(expected an array of ["layer", "layer"] pairs)");
         for (size_t i = 0; i < pairs.size(); ++i) {
             const json& pair = pairs[i];
             const std::string at = path + "/" + std::to_string(i);
@@ -332,8 +336,10 @@ void ContentLibrary::ApplyProject(TagsAndLayers& layers) const {
 }
 
 void ContentLibrary::CheckSceneName(const std::string& name) const {
-    if (!IsSafeContentName(name, false)) throw ContentError(name, "", "refused scene name (path separators or ..)");
-    if (!scenes_.count(name)) throw ContentError((folder_ / "scenes" / (name + ".json")).string(), "", "no such scene");
+    if (!IsSafeContentName(name, false))
+        throw ContentError(name, "", "refused scene name (path separators or ..)");
+    if (!scenes_.count(name))
+        throw ContentError((folder_ / "scenes" / (name + ".json")).string(), "", "no such scene");
 }
 
 const Object& ContentLibrary::SceneTemplate(const std::string& name) const {

@@ -18,7 +18,7 @@ namespace engine {
 class TagsAndLayers;
 
 class ContentLibrary {
-public:
+  public:
     // Reads and checks the whole folder; throws ContentError on the first bad file.
     explicit ContentLibrary(std::filesystem::path folder);
     ~ContentLibrary();
@@ -45,7 +45,7 @@ public:
     // Builds a detached object tree from one object's JSON (tests and tools); refs resolve inside it.
     std::unique_ptr<Object> BuildObject(const nlohmann::json& object, const std::string& fileLabel);
 
-private:
+  private:
     friend class ContentFileReader;
     Object& LoadTemplate(const std::string& id);
 

@@ -1,8 +1,8 @@
 #include "engine/core/component.h"
 
-#include <stdexcept>
-#include <cstdlib>
 #include <cxxabi.h>
+#include <cstdlib>
+#include <stdexcept>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -19,19 +19,24 @@ Component::Component(const Component& other) : Identity(other), enabled_(other.e
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
 
 Engine& Component::engine() const {
     if (!object_ || !object_->engine()) throw std::logic_error("component is not in a live scene");
     return *object_->engine();
 }
 
-bool Component::live() const { return object_ && object_->engine() && alive(); }
+bool Component::live() const {
+    return object_ && object_->engine() && alive();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (live() && object_->activeInHierarchy() && woken_) object_->engine()->OnComponentEnabled(*this, enabled);
+    if (live() && object_->activeInHierarchy() && woken_)
+        object_->engine()->OnComponentEnabled(*this, enabled);
 }
 
 bool Component::isActiveAndEnabled() const {

@@ -15,7 +15,7 @@ class Collider;
 struct Collision;
 
 class Component : public Identity {
-public:
+  public:
     Component() = default;
     // A copy shares the fields but not the identity, owner or lifecycle state.
     Component(const Component& other);
@@ -58,7 +58,7 @@ public:
     virtual void CollisionEnter(const Collision&) {}
     virtual void ApplicationPause(bool) {}
 
-private:
+  private:
     friend class Object;
     friend class Engine;
     Object* object_ = nullptr;

@@ -45,7 +45,9 @@ Engine::~Engine() {
     if (gCurrent == this) gCurrent = nullptr;
 }
 
-Engine* Engine::Current() { return gCurrent; }
+Engine* Engine::Current() {
+    return gCurrent;
+}
 
 KeyValueStore& Engine::store() const {
     if (!store_) throw std::logic_error("no save store was set on the engine");
@@ -85,8 +87,8 @@ void Engine::RunFrame(float realDelta) {
         Component* c = components_[i];
         if (c->started_ && c->isActiveAndEnabled()) SafeCall(*c, "frame", [c] { c->Frame(); });
     }
-    RunRoutines();              // 6. delayed routines whose wait has ended
-    tweens_->Advance(time_.delta);  // 7. tweens
+    RunRoutines();                                     // 6. delayed routines whose wait has ended
+    tweens_->Advance(time_.delta);                     // 7. tweens
     for (size_t i = 0; i < components_.size(); ++i) {  // 8. late frame calls
         Component* c = components_[i];
         if (c->started_ && c->isActiveAndEnabled()) SafeCall(*c, "late frame", [c] { c->LateFrame(); });
@@ -170,7 +172,9 @@ void Engine::SurviveSceneLoads(Object& object) {
     setScene(r);
 }
 
-bool Engine::IsSurvivor(const Object& object) const { return object.scene_ == &survivors_; }
+bool Engine::IsSurvivor(const Object& object) const {
+    return object.scene_ == &survivors_;
+}
 
 // ---- objects ----
 
@@ -191,7 +195,8 @@ Object& Engine::Instantiate(const Object& original, const glm::vec3& position, c
     return InstantiateAt(original, &pose, parent);
 }
 
-Object& Engine::InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose, Object* parent) {
+Object& Engine::InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose,
+                              Object* parent) {
     RemapTable table;
     std::unique_ptr<Object> copy = CopyObjectTree(original, table);
     RemapObjectTree(*copy, table);
@@ -226,7 +231,8 @@ void Engine::MakeLive(Object& o, Scene& s) {
 void Engine::SendApplicationPause(bool paused) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c->alive() && c->woken_) SafeCall(*c, "application pause", [c, paused] { c->ApplicationPause(paused); });
+        if (c->alive() && c->woken_)
+            SafeCall(*c, "application pause", [c, paused] { c->ApplicationPause(paused); });
     }
 }
 
@@ -274,7 +280,9 @@ void Engine::Wake(Object& o) {
     for (size_t i = 0; i < o.children_.size(); ++i) Wake(*o.children_[i]);
 }
 
-void Engine::OnActivated(Object& root) { Wake(root); }
+void Engine::OnActivated(Object& root) {
+    Wake(root);
+}
 
 void Engine::OnDeactivated(Object& root) {
     // The subtree's objects that were active are those whose own flag is set.

@@ -28,7 +28,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -114,10 +114,11 @@ public:
     void StopRoutinesOf(const Component& owner);
     void StopRoutine(RoutineRecord& record);
 
-private:
+  private:
     friend class Object;
     void ChangeScene();
-    Object& InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose, Object* parent);
+    Object& InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose,
+                          Object* parent);
     void Resume(RoutineRecord& record);
     void WakePending();
     void RunRoutines();

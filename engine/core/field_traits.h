@@ -80,7 +80,9 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr bool kHasReferences = false;
-    static void Load(const nlohmann::json& j, T& v, FieldReader& r) { v = static_cast<T>(detail::ReadFloat(j, r)); }
+    static void Load(const nlohmann::json& j, T& v, FieldReader& r) {
+        v = static_cast<T>(detail::ReadFloat(j, r));
+    }
 };
 
 template <>
@@ -95,14 +97,18 @@ struct FieldTraits<std::string> {
 template <int N>
 struct FieldTraits<glm::vec<N, float>> {
     static constexpr bool kHasReferences = false;
-    static void Load(const nlohmann::json& j, glm::vec<N, float>& v, FieldReader& r) { v = detail::ReadVec<N>(j, r); }
+    static void Load(const nlohmann::json& j, glm::vec<N, float>& v, FieldReader& r) {
+        v = detail::ReadVec<N>(j, r);
+    }
 };
 
 // Rotations are authored as Euler degrees.
 template <>
 struct FieldTraits<glm::quat> {
     static constexpr bool kHasReferences = false;
-    static void Load(const nlohmann::json& j, glm::quat& v, FieldReader& r) { v = QuatFromEuler(detail::ReadVec<3>(j, r)); }
+    static void Load(const nlohmann::json& j, glm::quat& v, FieldReader& r) {
+        v = QuatFromEuler(detail::ReadVec<3>(j, r));
+    }
 };
 
 // A reference to an object or component: {"ref": "path/in/file"}, {"template": "id"} or null.

@@ -9,12 +9,12 @@ namespace engine {
 
 // Thrown when an empty handle is dereferenced; the engine catches it per call.
 class EmptyRefError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Identity {
-public:
+  public:
     Identity();
     Identity(const Identity&);  // a copy is a new identity
     Identity& operator=(const Identity&) { return *this; }
@@ -28,11 +28,11 @@ public:
     // Is the identity (slot, generation) still alive?
     static bool IsAlive(uint32_t slot, uint32_t generation);
 
-protected:
+  protected:
     // Marks the identity dead: every handle to it reads as empty from now on.
     void Kill();
 
-private:
+  private:
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
     bool alive_ = true;
@@ -41,7 +41,7 @@ private:
 // Weak handle to an object or component; reads as empty once its target is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) { Reset(target); }
@@ -66,7 +66,7 @@ public:
     // Raw pointer held, even if dead (for remapping only).
     T* Raw() const { return ptr_; }
 
-private:
+  private:
     T* Checked() const {
         T* p = Get();
         if (!p) throw EmptyRefError(ptr_ ? "handle to a destroyed target" : "empty handle");

@@ -69,7 +69,8 @@ Object* Object::FindChild(const std::string& path) const {
 std::unique_ptr<Object> Object::Detach() {
     if (parent_) {
         auto& siblings = parent_->children_;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
+        auto it =
+            std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
         std::unique_ptr<Object> self = std::move(*it);
         siblings.erase(it);
         parent_ = nullptr;
@@ -99,7 +100,8 @@ void Object::SetParent(Object* newParent, bool keepWorldPose) {
         transform_.SetPosition(pos);
         transform_.SetRotation(rot);
         const glm::vec3 parentScale = newParent ? newParent->transform_.lossyScale() : glm::vec3(1.0f);
-        transform_.localScale = scale / glm::max(glm::abs(parentScale), glm::vec3(1e-6f)) * glm::sign(parentScale);
+        transform_.localScale =
+            scale / glm::max(glm::abs(parentScale), glm::vec3(1e-6f)) * glm::sign(parentScale);
     }
     std::function<void(Object&)> setScene = [&](Object& o) {
         o.scene_ = targetScene;
@@ -119,7 +121,8 @@ void Object::SetParent(Object* newParent, bool keepWorldPose) {
 void Object::SetAsLastSibling() {
     auto& siblings = parent_ ? parent_->children_ : (scene_ ? scene_->roots_ : children_);
     if (&siblings == &children_) return;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
     if (it == siblings.end()) return;
     std::rotate(it, it + 1, siblings.end());
 }
@@ -154,6 +157,8 @@ Object& Object::AdoptChild(std::unique_ptr<Object> child) {
     return c;
 }
 
-void Object::MarkDestroyed() { Kill(); }
+void Object::MarkDestroyed() {
+    Kill();
+}
 
 }  // namespace engine

@@ -15,7 +15,7 @@ class Engine;
 class Scene;
 
 class Object : public Identity {
-public:
+  public:
     explicit Object(std::string name = "Object");
     // Copies name, tag, layer, active flag and local pose; not components or children.
     Object(const Object& other);
@@ -103,7 +103,7 @@ public:
     // Takes ownership of a detached object as the last child.
     Object& AdoptChild(std::unique_ptr<Object> child);
 
-private:
+  private:
     friend class Engine;
     friend class Scene;
     friend class Component;

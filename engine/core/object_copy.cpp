@@ -11,7 +11,8 @@ std::unique_ptr<Object> CopyObjectTree(const Object& original, RemapTable& table
         if (!c->alive()) continue;
         const ComponentType* type = TypeRegistry::Get().TypeOf(*c);
         if (!type || !type->copy)
-            throw std::logic_error("component type " + std::string(c->TypeName()) + " cannot be copied (not registered)");
+            throw std::logic_error("component type " + std::string(c->TypeName()) +
+                                   " cannot be copied (not registered)");
         std::unique_ptr<Component> cc = type->copy(*c);
         table.Add(c.get(), cc.get());
         copy->Attach(std::move(cc));

@@ -27,10 +27,12 @@ struct RoutineRecord {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         std::shared_ptr<RoutineRecord> record = std::make_shared<RoutineRecord>();
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
             record->finished = true;
@@ -52,14 +54,14 @@ public:
         return c;
     }
 
-private:
+  private:
     explicit Routine(std::coroutine_handle<promise_type> c) : coroutine_(c) {}
     std::coroutine_handle<promise_type> coroutine_;
 };
 
 // Handle to a started routine; empty when it never started. Copies refer to the same routine.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineRecord> r) : record_(std::move(r)) {}
     // True while the routine has neither finished nor been stopped.
@@ -68,7 +70,7 @@ public:
     void Reset() { record_.reset(); }
     const std::weak_ptr<RoutineRecord>& record() const { return record_; }
 
-private:
+  private:
     std::weak_ptr<RoutineRecord> record_;
 };
 

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
@@ -18,7 +18,7 @@ public:
     // Object by slash path from the roots ("Canvas/Play/Health"), or nullptr.
     Object* Find(const std::string& path) const;
 
-private:
+  private:
     friend class Engine;
     friend class Object;
     Object& Adopt(std::unique_ptr<Object> root);
@@ -30,14 +30,14 @@ private:
 
 // An asynchronous scene load: progress runs to 0.9 and holds there until activation is allowed.
 class AsyncSceneLoad {
-public:
+  public:
     explicit AsyncSceneLoad(std::string scene) : scene_(std::move(scene)) {}
     const std::string& sceneName() const { return scene_; }
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
     bool allowSceneActivation = false;
 
-private:
+  private:
     friend class Engine;
     std::string scene_;
     float progress_ = 0.0f;

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Services {
-public:
+  public:
     template <class T>
     T& Set(std::shared_ptr<T> service) {
         T& ref = *service;
@@ -22,7 +22,7 @@ public:
         return it == map_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-private:
+  private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> map_;
 };
 

@@ -12,7 +12,9 @@ TagsAndLayers::TagsAndLayers() {
 
 void TagsAndLayers::SetLayersCollide(int a, int b, bool collide) {
     if (a < 0 || b < 0 || a >= 32 || b >= 32) return;
-    const auto set = [collide](uint32_t& row, int bit) { row = collide ? row | (1u << bit) : row & ~(1u << bit); };
+    const auto set = [collide](uint32_t& row, int bit) {
+        row = collide ? row | (1u << bit) : row & ~(1u << bit);
+    };
     set(collides_[static_cast<size_t>(a)], b);
     set(collides_[static_cast<size_t>(b)], a);
 }

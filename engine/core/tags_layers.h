@@ -9,7 +9,7 @@
 namespace engine {
 
 class TagsAndLayers {
-public:
+  public:
     TagsAndLayers();
     void SetLayerName(int layer, std::string name);
     // The layer's index, or -1 when no layer has that name.
@@ -28,7 +28,7 @@ public:
     bool HasTag(std::string_view tag) const;
     const std::vector<std::string>& tags() const { return tags_; }
 
-private:
+  private:
     std::array<std::string, 32> layers_;
     std::vector<std::string> tags_;
     std::array<uint32_t, 32> collides_;

@@ -81,10 +81,18 @@ glm::vec3 Transform::lossyScale() const {
     return p ? p->lossyScale() * localScale : localScale;
 }
 
-glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
-glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation = QuatFromEuler(degrees); }
+glm::vec3 Transform::eulerAngles() const {
+    return EulerFromQuat(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(QuatFromEuler(degrees));
+}
+glm::vec3 Transform::localEulerAngles() const {
+    return EulerFromQuat(localRotation);
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation = QuatFromEuler(degrees);
+}
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     glm::vec3 dir = target - position();
@@ -111,9 +119,15 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     owner_->SetParent(newParent ? &newParent->object() : nullptr, keepWorldPose);
 }
 
-void Transform::SetAsLastSibling() { owner_->SetAsLastSibling(); }
-int Transform::siblingIndex() const { return owner_->siblingIndex(); }
-int Transform::childCount() const { return static_cast<int>(owner_->children().size()); }
+void Transform::SetAsLastSibling() {
+    owner_->SetAsLastSibling();
+}
+int Transform::siblingIndex() const {
+    return owner_->siblingIndex();
+}
+int Transform::childCount() const {
+    return static_cast<int>(owner_->children().size());
+}
 Transform* Transform::GetChild(int index) const {
     const auto& kids = owner_->children();
     if (index < 0 || index >= static_cast<int>(kids.size())) return nullptr;

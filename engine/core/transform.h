@@ -9,7 +9,7 @@ namespace engine {
 class Object;
 
 class Transform {
-public:
+  public:
     explicit Transform(Object& owner) : owner_(&owner) {}
 
     Object& object() const { return *owner_; }
@@ -61,7 +61,7 @@ public:
     // Descendant by name path ("a/b"), or nullptr.
     Transform* Find(const std::string& path) const;
 
-private:
+  private:
     Object* owner_;
 };
 

@@ -39,7 +39,8 @@ const RecordType* TypeRegistry::FindRecord(std::type_index type) const {
 
 std::vector<const FieldInfo*> ComponentType::AllFields() const {
     std::vector<const FieldInfo*> out;
-    if (const ComponentType* base = TypeRegistry::Get().Find(baseType); base && base != this) out = base->AllFields();
+    if (const ComponentType* base = TypeRegistry::Get().Find(baseType); base && base != this)
+        out = base->AllFields();
     for (const FieldInfo& f : fields) out.push_back(&f);
     return out;
 }
@@ -100,7 +101,9 @@ Identity* ComponentOn(Object* o, const std::type_info& type) {
     return nullptr;
 }
 
-Object* AsObject(Identity* identity) { return static_cast<Object*>(identity); }
+Object* AsObject(Identity* identity) {
+    return static_cast<Object*>(identity);
+}
 
 const RecordType* RecordOf(const std::type_info& type, FieldReader& r) {
     const RecordType* t = TypeRegistry::Get().FindRecord(type);

@@ -25,20 +25,20 @@ class Object;
 
 // Original object or component -> its copy, for remapping references after a deep copy.
 class RemapTable {
-public:
+  public:
     void Add(const Identity* original, Identity* copy) { map_[original] = copy; }
     Identity* Find(const Identity* original) const {
         auto it = map_.find(original);
         return it == map_.end() ? nullptr : it->second;
     }
 
-private:
+  private:
     std::unordered_map<const Identity*, Identity*> map_;
 };
 
 // What a field needs from the content loader: references, templates, assets and errors.
 class FieldReader {
-public:
+  public:
     virtual ~FieldReader() = default;
     // Resolves {"ref": "path"} against the file being loaded, once every object exists.
     virtual void DeferReference(const nlohmann::json& value, std::function<void(Object*)> assign) = 0;
@@ -87,7 +87,7 @@ struct RecordType {
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Get();
     void Add(ComponentType type);
     void Add(RecordType type);
@@ -97,7 +97,7 @@ public:
     // The registration of a live component's dynamic type, or nullptr.
     const ComponentType* TypeOf(const Component& c) const { return Find(typeid(c)); }
 
-private:
+  private:
     std::vector<std::unique_ptr<ComponentType>> components_;
     std::vector<std::unique_ptr<RecordType>> records_;
     std::unordered_map<std::string, const ComponentType*> byName_;
@@ -114,7 +114,7 @@ namespace engine {
 // Collects the fields of one type T, component or record.
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(std::vector<FieldInfo>& fields, std::vector<OperationInfo>* ops)
         : fields_(fields), ops_(ops) {}
 
@@ -126,14 +126,17 @@ public:
             FieldTraits<M>::Load(j, Self(owner)->*member, r);
         };
         if constexpr (FieldTraits<M>::kHasReferences) {
-            f.remap = [member](void* owner, const RemapTable& t) { FieldTraits<M>::Remap(Self(owner)->*member, t); };
+            f.remap = [member](void* owner, const RemapTable& t) {
+                FieldTraits<M>::Remap(Self(owner)->*member, t);
+            };
         }
         fields_.push_back(std::move(f));
         return *this;
     }
 
     TypeBuilder& Operation(std::string name, void (T::*op)()) {
-        return AddOp(std::move(name), [op](Component& c, const OperationArg&) { (static_cast<T&>(c).*op)(); });
+        return AddOp(std::move(name),
+                     [op](Component& c, const OperationArg&) { (static_cast<T&>(c).*op)(); });
     }
     template <class A>
     TypeBuilder& Operation(std::string name, void (T::*op)(A)) {
@@ -142,7 +145,7 @@ public:
         });
     }
 
-private:
+  private:
     static T* Self(void* owner) {
         if constexpr (std::is_base_of_v<Component, T>)
             return static_cast<T*>(static_cast<Component*>(owner));

@@ -8,20 +8,20 @@
 namespace engine {
 
 struct InputFrame {
-    float mouseX = 0.0f;  // swipe delta this frame, right positive
-    float mouseY = 0.0f;  // swipe delta this frame, up positive
+    float mouseX = 0.0f;      // swipe delta this frame, right positive
+    float mouseY = 0.0f;      // swipe delta this frame, up positive
     std::set<char> keysDown;  // upper-case letters pressed this frame ('D', 'R')
 };
 
 class InputDriver {
-public:
+  public:
     virtual ~InputDriver() = default;
     // Adds this frame's input; called once a frame before anything reads it.
     virtual void Poll(InputFrame& frame) = 0;
 };
 
 class TouchInput {
-public:
+  public:
     // The axis of this frame; 0 for unknown names.
     float GetAxis(std::string_view axis) const;
     // Was the key pressed this frame? Letters are upper-case.
@@ -35,7 +35,7 @@ public:
     // Phase 1: this frame's input becomes current.
     void Latch();
 
-private:
+  private:
     InputDriver* driver_ = nullptr;
     InputFrame next_;
     InputFrame current_;

@@ -175,7 +175,8 @@ struct PairFilter : btOverlapFilterCallback {
 
 // Closest solid a continuous body's shape meets along its motion.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-    SweepCallback(const btRigidBody& self, const btVector3& from, const btVector3& to, const TagsAndLayers& layers)
+    SweepCallback(const btRigidBody& self, const btVector3& from, const btVector3& to,
+                  const TagsAndLayers& layers)
         : ClosestConvexResultCallback(from, to), self_(self), motion_(to - from), layers_(layers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);

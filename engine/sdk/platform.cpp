@@ -27,11 +27,15 @@ PlatformLayers MakeRecordingPlatform(std::shared_ptr<CallRecorder>& outRecorder,
 }
 
 void InstallPlatform(PlatformLayers layers, Services& services) {
-    services.Set<SocialSdk>(std::move(layers.social));
-    services.Set<AnalyticsSdk>(std::move(layers.analytics));
-    services.Set<AttributionSdk>(std::move(layers.attribution));
-    services.Set<PublisherSdk>(std::move(layers.publisher));
-    services.Set<Vibration>(std::move(layers.vibration));
+    // A missing layer is simply not installed: its users find none and report it.
+    auto install = [&services]<class T>(std::unique_ptr<T> layer) {
+        if (layer) services.Set<T>(std::move(layer));
+    };
+    install(std::move(layers.social));
+    install(std::move(layers.analytics));
+    install(std::move(layers.attribution));
+    install(std::move(layers.publisher));
+    install(std::move(layers.vibration));
 }
 
 }  // namespace engine

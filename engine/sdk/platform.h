@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/attribution_sdk.h"
 #include "engine/sdk/call_recorder.h"
 #include "engine/sdk/call_sink.h"
-#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/publisher_sdk.h"
 #include "engine/sdk/social_sdk.h"
 #include "engine/sdk/vibration.h"

@@ -105,8 +105,7 @@ void RecordedAnalyticsSdk::Initialize() {
 }
 
 void RecordedAnalyticsSdk::ProgressionEvent(ProgressionStatus status, std::string_view progression01,
-                                                std::string_view progression02,
-                                                std::string_view progression03) {
+                                            std::string_view progression02, std::string_view progression03) {
     sink_->Record(kAnalytics, "ProgressionEvent",
                   Json::array({ToText(status), progression01, progression02, progression03}));
 }

@@ -3,9 +3,9 @@
 // The sink decides where records live (the outbox file, or memory for tests).
 #include <memory>
 
+#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/attribution_sdk.h"
 #include "engine/sdk/call_sink.h"
-#include "engine/sdk/analytics_sdk.h"
 #include "engine/sdk/publisher_sdk.h"
 #include "engine/sdk/social_sdk.h"
 

@@ -6,7 +6,7 @@
 namespace game {
 
 class AdsManager : public engine::Component {
-public:
+  public:
     static inline AdsManager* instance = nullptr;
 
     void Wake() override;
@@ -14,7 +14,7 @@ public:
     void ApplicationPause(bool paused) override;
     void OnDestroy() override;
 
-private:
+  private:
     void ActivateSocial();
 };
 

@@ -11,7 +11,9 @@ const engine::Registration<AttributionStartup> kRegistration("AttributionStartup
 });
 }  // namespace
 
-void AttributionStartup::FirstFrame() { InitAttribution(appToken); }
+void AttributionStartup::FirstFrame() {
+    InitAttribution(appToken);
+}
 
 void AttributionStartup::InitAttribution(const std::string& token) {
     auto* sdk = engine().services().Find<engine::AttributionSdk>();

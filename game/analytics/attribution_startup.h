@@ -7,7 +7,7 @@
 namespace game {
 
 class AttributionStartup : public engine::Component {
-public:
+  public:
     // The app token is a build setting, kept in the scene: 12 lowercase letters and digits.
     std::string appToken = "wq3mz8hvcx7a";
 

@@ -1,8 +1,8 @@
 #include "game/analytics/custom_analtyics.h"
 
 #include "engine/core/type_registry.h"
-#include "engine/sdk/attribution_sdk.h"
 #include "engine/sdk/analytics_sdk.h"
+#include "engine/sdk/attribution_sdk.h"
 #include "engine/sdk/social_sdk.h"
 #include "game/analytics/caught_failures.h"
 
@@ -18,7 +18,9 @@ T& Sdk(engine::Engine& e) {
 }
 }  // namespace
 
-void CustomAnaltyics::Wake() { instance = this; }
+void CustomAnaltyics::Wake() {
+    instance = this;
+}
 
 void CustomAnaltyics::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -37,7 +39,9 @@ void CustomAnaltyics::LevelComplete(int level, int coin, int attemptNum, const s
 }
 
 void CustomAnaltyics::Send(Moment moment, int level, int coin, int attemptNum, const std::string& levelName) {
-    const char* name = moment == Moment::Start ? "level_start" : moment == Moment::Over ? "game_over" : "level_complete";
+    const char* name = moment == Moment::Start  ? "level_start"
+                       : moment == Moment::Over ? "game_over"
+                                                : "level_complete";
     engine::Engine& e = engine();
     Guarded(e, name, [&] {
         Sdk<engine::SocialSdk>(e).LogAppEvent(name, 0.0,
@@ -47,11 +51,13 @@ void CustomAnaltyics::Send(Moment moment, int level, int coin, int attemptNum, c
                                                {"coin", coin},
                                                {"level_name", levelName}});
 
-        const engine::ProgressionStatus status = moment == Moment::Start  ? engine::ProgressionStatus::Start
-                                                 : moment == Moment::Over ? engine::ProgressionStatus::Fail
-                                                                          : engine::ProgressionStatus::Complete;
+        const engine::ProgressionStatus status = moment == Moment::Start ? engine::ProgressionStatus::Start
+                                                 : moment == Moment::Over
+                                                     ? engine::ProgressionStatus::Fail
+                                                     : engine::ProgressionStatus::Complete;
         Sdk<engine::AnalyticsSdk>(e).ProgressionEvent(status, " Level_" + std::to_string(level),
-                                                          "Coin " + std::to_string(coin) + "level_name ", levelName);
+                                                      "Coin " + std::to_string(coin) + "level_name ",
+                                                      levelName);
 
         engine::AttributionEvent event(name);
         event.AddPartnerParameter("level", std::to_string(level));

@@ -7,7 +7,7 @@
 namespace game {
 
 class CustomAnaltyics : public engine::Component {
-public:
+  public:
     static inline CustomAnaltyics* instance = nullptr;
 
     void Wake() override;
@@ -17,7 +17,7 @@ public:
     void GameOver(int level, int coin, int attemptNum, const std::string& LevelName);
     void LevelComplete(int level, int coin, int attemptNum, const std::string& LevelName);
 
-private:
+  private:
     enum class Moment { Start, Over, Complete };
     // Sends the event to the social, game-analytics, attribution and publisher SDKs, in that
     // order; a failure stops the SDKs after it from receiving this event.

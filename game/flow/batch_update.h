@@ -4,7 +4,7 @@ namespace game {
 
 // The per-frame step of enemies and projectiles, called by UpdateManager instead of a frame call.
 class IBatchUpdate {
-public:
+  public:
     virtual ~IBatchUpdate() = default;
     virtual void BatchUpdate() = 0;
 };

@@ -11,7 +11,8 @@ const engine::Registration<DontDestoryOnLoadManager> kRegistration("DontDestoryO
 }  // namespace
 
 void DontDestoryOnLoadManager::FirstFrame() {
-    if (engine().store().GetInt(GameConstraints::DontDestroyCheck, 0) == 0) engine().SurviveSceneLoads(object());
+    if (engine().store().GetInt(GameConstraints::DontDestroyCheck, 0) == 0)
+        engine().SurviveSceneLoads(object());
 }
 
 }  // namespace game

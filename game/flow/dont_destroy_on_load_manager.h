@@ -6,7 +6,7 @@
 namespace game {
 
 class DontDestoryOnLoadManager : public engine::Component {
-public:
+  public:
     void FirstFrame() override;
 };
 

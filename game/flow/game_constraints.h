@@ -6,7 +6,7 @@
 namespace game {
 
 class GameConstraints {
-public:
+  public:
     static constexpr const char* GameVersion = "GameVersion";
     static constexpr const char* Coins = "Coins";
     static constexpr const char* Gems = "Gems";

@@ -11,7 +11,7 @@ class KeyValueStore;
 namespace game {
 
 class GameKeys : public engine::Component {
-public:
+  public:
     static inline GameKeys* instance = nullptr;
 
     void Wake() override;
@@ -50,7 +50,7 @@ public:
     void SetFirstWeaponBuyTutorialCheck(int value);
     int GetFirstWeaponBuyTutorialCheck();
 
-private:
+  private:
     engine::KeyValueStore& Store() const;
 };
 

@@ -53,7 +53,9 @@ CustomAnaltyics& Analytics() {
 }
 }  // namespace
 
-void GameManager::Wake() { instance = this; }
+void GameManager::Wake() {
+    instance = this;
+}
 
 void GameManager::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -85,7 +87,8 @@ void GameManager::GameStart() {
         Switcher().SwitchWeapon(0);
         Show(ui.TutorialDialogue, false);
         GameKeys& keys = Keys();
-        Analytics().GameStart(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(), CurrentLevelName());
+        Analytics().GameStart(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
+                              CurrentLevelName());
     });
 }
 
@@ -131,10 +134,12 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
             Switcher().StopWeapons();
             LevelInfo* level = LevelManager::instance ? LevelManager::instance->CurrentLevel.Get() : nullptr;
             if (!level) throw std::runtime_error("no current level to pay out");
-            const int award = engine().random().Range(5, 10) + level->EnemyCoinCount + level->BrokenStuffCoinCount;
+            const int award =
+                engine().random().Range(5, 10) + level->EnemyCoinCount + level->BrokenStuffCoinCount;
             pretotalcoins = award;
             ui.LevelCompleteCoinText->text = std::to_string(award);
-            if (!GameCurrencyHandler::instance) throw std::runtime_error("no GameCurrencyHandler in the scene");
+            if (!GameCurrencyHandler::instance)
+                throw std::runtime_error("no GameCurrencyHandler in the scene");
             GameCurrencyHandler::instance->AddToCoins(award);
             GameCurrencyHandler::instance->SaveCoins();
             Show(ui.CurrentSelectedWeaponDialogue, false);
@@ -165,12 +170,16 @@ engine::Routine GameManager::NextRoutine() {
     auto show = [](const engine::Ref<engine::Text>& text, float value) {
         if (engine::Text* t = text.Get()) t->text = std::to_string(static_cast<int>(std::trunc(value)));
     };
-    engine().tweens()
-        .NumberTo(&object(), [rolled] { return *rolled; }, [rolled](float v) { *rolled = v; }, balance, 1.0f)
+    engine()
+        .tweens()
+        .NumberTo(
+            &object(), [rolled] { return *rolled; }, [rolled](float v) { *rolled = v; }, balance, 1.0f)
         .SetEase(engine::Ease::Linear)
         .OnUpdate([rolled, coinText, show] { show(coinText, *rolled); });
-    engine().tweens()
-        .NumberTo(&object(), [counted] { return *counted; }, [counted](float v) { *counted = v; }, 0.0f, 1.0f)
+    engine()
+        .tweens()
+        .NumberTo(
+            &object(), [counted] { return *counted; }, [counted](float v) { *counted = v; }, 0.0f, 1.0f)
         .SetEase(engine::Ease::Linear)
         .OnUpdate([counted, awardText, show] { show(awardText, *counted); });
     co_await engine::WaitSeconds{2.5};
@@ -220,6 +229,8 @@ std::string GameManager::TimeInProperFormat(float time) {
     return buf;
 }
 
-void GameManager::ExitApplication() { engine().RequestQuit(); }
+void GameManager::ExitApplication() {
+    engine().RequestQuit();
+}
 
 }  // namespace game

@@ -17,7 +17,7 @@ class SwtichWeaponManager;
 class CustomEnemyGenerator;
 
 class GameManager : public engine::Component {
-public:
+  public:
     // Scoped, so the states do not clash with the GameOver and LevelComplete requests.
     enum class GameState : int32_t { MainMenu = 0, GamePlay = 1, GameOver = 2, LevelComplete = 3 };
 
@@ -63,7 +63,7 @@ public:
 
     int pretotalcoinsForTests() const { return pretotalcoins; }
 
-private:
+  private:
     engine::Routine GameOverRoutine(float time);
     engine::Routine LevelCompleteRoutine(float time);
     engine::Routine NextRoutine();

@@ -15,7 +15,7 @@ class Image;
 namespace game {
 
 class Loading : public engine::Component {
-public:
+  public:
     std::string SceneToLoad = "Gameplay";
     engine::Ref<engine::Image> FillBar;
     bool FirstScene = false;
@@ -24,7 +24,7 @@ public:
     // Starts the progress routine for the load already begun.
     void LoadGamePlayScene();
 
-private:
+  private:
     engine::Routine LoadRoutine();
     engine::Routine ProgressRoutine();
 

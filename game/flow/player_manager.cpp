@@ -10,7 +10,9 @@ const engine::Registration<PlayerManager> kRegistration("PlayerManager", [](auto
 });
 }  // namespace
 
-void PlayerManager::Wake() { instance = this; }
+void PlayerManager::Wake() {
+    instance = this;
+}
 
 void PlayerManager::OnDestroy() {
     if (instance == this) instance = nullptr;

@@ -8,7 +8,7 @@ namespace game {
 class PlayerController;
 
 class PlayerManager : public engine::Component {
-public:
+  public:
     static inline PlayerManager* instance = nullptr;
     engine::Ref<PlayerController> CurrentPlayer;
 

@@ -18,7 +18,8 @@ std::vector<int32_t> ReadIntArray(const std::string& text, const char* member) {
         throw std::runtime_error(std::string("stored record has no array \"") + member + "\": " + text);
     std::vector<int32_t> out;
     for (const auto& v : j[member]) {
-        if (!v.is_number_integer()) throw std::runtime_error(std::string("stored ") + member + " holds a non-integer");
+        if (!v.is_number_integer())
+            throw std::runtime_error(std::string("stored ") + member + " holds a non-integer");
         out.push_back(v.get<int32_t>());
     }
     return out;
@@ -38,7 +39,9 @@ CurrentSelectedWeapons CurrentSelectedWeapons::FromJson(const std::string& text)
     return r;
 }
 
-std::string LevelRandomization::ToJson() const { return nlohmann::json{{"order", order}}.dump(); }
+std::string LevelRandomization::ToJson() const {
+    return nlohmann::json{{"order", order}}.dump();
+}
 
 LevelRandomization LevelRandomization::FromJson(const std::string& text) {
     LevelRandomization r;

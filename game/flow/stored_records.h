@@ -9,7 +9,7 @@
 namespace game {
 
 class CurrentSelectedWeapons {
-public:
+  public:
     std::vector<Weapon::Weapon_> Weapons;
 
     std::string ToJson() const;
@@ -18,7 +18,7 @@ public:
 };
 
 class LevelRandomization {
-public:
+  public:
     std::vector<int32_t> order;
 
     std::string ToJson() const;

@@ -54,10 +54,18 @@ void UpdateManager::Remove(Set& set, IBatchUpdate* member) {
     set.pop_back();
 }
 
-void UpdateManager::RegisterSlicedUpdate(IBatchUpdate* m) { Add(enemies_, m); }
-void UpdateManager::DeregisterSlicedUpdate(IBatchUpdate* m) { Remove(enemies_, m); }
-void UpdateManager::RegisterArrowSlicedUpdate(IBatchUpdate* m) { Add(projectiles_, m); }
-void UpdateManager::DeregisterArrowSlicedUpdate(IBatchUpdate* m) { Remove(projectiles_, m); }
+void UpdateManager::RegisterSlicedUpdate(IBatchUpdate* m) {
+    Add(enemies_, m);
+}
+void UpdateManager::DeregisterSlicedUpdate(IBatchUpdate* m) {
+    Remove(enemies_, m);
+}
+void UpdateManager::RegisterArrowSlicedUpdate(IBatchUpdate* m) {
+    Add(projectiles_, m);
+}
+void UpdateManager::DeregisterArrowSlicedUpdate(IBatchUpdate* m) {
+    Remove(projectiles_, m);
+}
 
 void UpdateManager::clearList() {
     enemies_.clear();

@@ -11,7 +11,7 @@
 namespace game {
 
 class UpdateManager : public engine::Component {
-public:
+  public:
     static UpdateManager* instance() { return instance_; }
 
     void Wake() override;
@@ -30,7 +30,7 @@ public:
     size_t enemyCount() const { return enemies_.size(); }
     size_t projectileCount() const { return projectiles_.size(); }
 
-private:
+  private:
     struct Member {
         IBatchUpdate* step;
         engine::Ref<engine::Component> owner;  // empty for members that are not components

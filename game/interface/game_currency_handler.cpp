@@ -11,8 +11,9 @@
 
 namespace game {
 namespace {
-const engine::Registration<GameCurrencyHandler> kRegistration("GameCurrencyHandler",
-                                                              [](auto& t) { t.Field("GK", &GameCurrencyHandler::GK); });
+const engine::Registration<GameCurrencyHandler> kRegistration("GameCurrencyHandler", [](auto& t) {
+    t.Field("GK", &GameCurrencyHandler::GK);
+});
 
 int32_t AddClamped(int32_t balance, int amount) {
     const int64_t sum = static_cast<int64_t>(balance) + amount;
@@ -34,17 +35,29 @@ void GameCurrencyHandler::Wake() {
     }
 }
 
-void GameCurrencyHandler::FirstFrame() { UpdateUI(); }
+void GameCurrencyHandler::FirstFrame() {
+    UpdateUI();
+}
 
 void GameCurrencyHandler::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void GameCurrencyHandler::AddToCoins(int amount) { Coins = AddClamped(Coins, amount); }
-void GameCurrencyHandler::AddToGems(int amount) { Gems = AddClamped(Gems, amount); }
-void GameCurrencyHandler::SaveCoins() { Keys(GK).SetCoins(Coins); }
-void GameCurrencyHandler::SaveGems() { Keys(GK).SetGems(Gems); }
+void GameCurrencyHandler::AddToCoins(int amount) {
+    Coins = AddClamped(Coins, amount);
+}
+void GameCurrencyHandler::AddToGems(int amount) {
+    Gems = AddClamped(Gems, amount);
+}
+void GameCurrencyHandler::SaveCoins() {
+    Keys(GK).SetCoins(Coins);
+}
+void GameCurrencyHandler::SaveGems() {
+    Keys(GK).SetGems(Gems);
+}
 
-void GameCurrencyHandler::UpdateUI() { UIManager::instance->CoinText->text = std::to_string(Coins); }
+void GameCurrencyHandler::UpdateUI() {
+    UIManager::instance->CoinText->text = std::to_string(Coins);
+}
 
 }  // namespace game

@@ -11,7 +11,7 @@ namespace game {
 class GameKeys;
 
 class GameCurrencyHandler : public engine::Component {
-public:
+  public:
     static inline GameCurrencyHandler* instance = nullptr;
     int32_t Coins = 0;
     int32_t Gems = 0;

@@ -9,12 +9,13 @@
 
 namespace game {
 namespace {
-const engine::RecordRegistration<WeaponSelectionUISprite_> kSpriteRecord("WeaponSelectionUISprite_", [](auto& r) {
-    r.Field("weaponsprite", &WeaponSelectionUISprite_::weaponsprite);
-    r.Field("selectedweaponsprite", &WeaponSelectionUISprite_::selectedweaponsprite);
-    r.Field("weaponname", &WeaponSelectionUISprite_::weaponname);
-    r.Field("weapon", &WeaponSelectionUISprite_::weapon);
-});
+const engine::RecordRegistration<WeaponSelectionUISprite_> kSpriteRecord(
+    "WeaponSelectionUISprite_", [](auto& r) {
+        r.Field("weaponsprite", &WeaponSelectionUISprite_::weaponsprite);
+        r.Field("selectedweaponsprite", &WeaponSelectionUISprite_::selectedweaponsprite);
+        r.Field("weaponname", &WeaponSelectionUISprite_::weaponname);
+        r.Field("weapon", &WeaponSelectionUISprite_::weapon);
+    });
 
 const engine::Registration<UIManager> kRegistration("UIManager", [](auto& t) {
     t.Field("CoinText", &UIManager::CoinText);
@@ -54,15 +55,21 @@ const engine::Registration<UIManager> kRegistration("UIManager", [](auto& t) {
 });
 }  // namespace
 
-void Show(const engine::Ref<engine::Object>& element, bool visible) { element->SetActive(visible); }
+void Show(const engine::Ref<engine::Object>& element, bool visible) {
+    element->SetActive(visible);
+}
 
-void UIManager::Wake() { instance = this; }
+void UIManager::Wake() {
+    instance = this;
+}
 
 void UIManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void UIManager::SetLevelNumberText(int Level) { GamePlayLevelText->text = "Level " + std::to_string(Level); }
+void UIManager::SetLevelNumberText(int Level) {
+    GamePlayLevelText->text = "Level " + std::to_string(Level);
+}
 
 void UIManager::ShowPlayerHealthDamage() {
     engine::Image& tint = *GamePlayPlayerHealthDamageShowImage;

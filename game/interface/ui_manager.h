@@ -26,7 +26,7 @@ struct WeaponSelectionUISprite_ {
 };
 
 class UIManager : public engine::Component {
-public:
+  public:
     static inline UIManager* instance = nullptr;
 
     engine::Ref<engine::Text> CoinText;

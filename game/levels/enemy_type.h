@@ -5,7 +5,7 @@
 namespace game {
 
 class EnemyType {
-public:
+  public:
     enum Type : int32_t { EnemyUnarmored = 0, EnemyArcher = 1, EnemySpear = 2, EnemyGaintUnarmored = 3 };
 
     Type enemyType = EnemyUnarmored;

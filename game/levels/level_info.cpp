@@ -61,8 +61,9 @@ void LevelInfo::createEnemies() {
             for (size_t j = 0; j < entry.Enemies.size(); ++j) {
                 EnemyManager& catalogue = Catalogue();
                 EnemyController* enemy = catalogue.GetEnemyPrefab(entry.Enemies[j]);
-                if (!enemy) throw std::runtime_error("the enemy catalogue has no enemy of kind " +
-                                                     std::to_string(entry.Enemies[j].enemyType));
+                if (!enemy)
+                    throw std::runtime_error("the enemy catalogue has no enemy of kind " +
+                                             std::to_string(entry.Enemies[j].enemyType));
                 engine::Transform& t = enemy->transform();
                 t.SetParent(nullptr);
                 t.localScale = glm::vec3(1.0f);
@@ -93,18 +94,21 @@ engine::Object* LevelInfo::GetSpwanPoints(int index) {
 }
 
 bool LevelInfo::GetSlightRandomDirectionEnemiesThatDontUseMoveDirection(int index) {
-    return At(EnemiesInformation, index, "the wave table").SlightRandomDirectionEnemiesThatDontUseMoveDirection;
+    return At(EnemiesInformation, index, "the wave table")
+        .SlightRandomDirectionEnemiesThatDontUseMoveDirection;
 }
 
 void LevelInfo::IncreaseEnemySendCounter(int index) {
     Wave& entry = At(EnemiesInformation, index, "the wave table");
-    entry.SendEnemiesCount = std::min(entry.SendEnemiesCount + 1, static_cast<int32_t>(entry.enemiesList.size()) - 1);
+    entry.SendEnemiesCount =
+        std::min(entry.SendEnemiesCount + 1, static_cast<int32_t>(entry.enemiesList.size()) - 1);
 }
 
 void LevelInfo::SendEnimes(int index) {
     EnemyController* enemy = CurrentEnemyToSend(index);
     engine::Object* spawn = GetSpwanPoints(index);
-    if (!enemy || !spawn) throw std::runtime_error("wave entry " + std::to_string(index) + " lost an enemy or spawn point");
+    if (!enemy || !spawn)
+        throw std::runtime_error("wave entry " + std::to_string(index) + " lost an enemy or spawn point");
     EnemyManager& catalogue = Catalogue();
     engine::Transform& t = enemy->transform();
     t.SetParent(&catalogue.transform());
@@ -125,7 +129,8 @@ void LevelInfo::SendEnimes(int index) {
 
 void LevelInfo::SendCustomEnemy(int index) {
     if (index < 0 || index >= static_cast<int>(EnemiesInformation.size())) return;
-    for (size_t n = 0; n < EnemiesInformation[static_cast<size_t>(index)].enemiesList.size(); ++n) SendEnimes(index);
+    for (size_t n = 0; n < EnemiesInformation[static_cast<size_t>(index)].enemiesList.size(); ++n)
+        SendEnimes(index);
 }
 
 void LevelInfo::AddKillCount(int c) {
@@ -155,14 +160,17 @@ void LevelInfo::Frame() {
     GameManager* game = GameManager::instance;
     if (!game || game->gamestate != GameManager::GameState::GamePlay || !ExtraTime) return;
     extratimeleft -= engine().time().delta;
-    if (UIManager::instance) UIManager::instance->GamePlayTimerText->text = GameManager::TimeInProperFormat(extratimeleft);
+    if (UIManager::instance)
+        UIManager::instance->GamePlayTimerText->text = GameManager::TimeInProperFormat(extratimeleft);
     if (extratimeleft < 0.0f) {
         ExtraTime = false;
         game->LevelComplete(0);
     }
 }
 
-void LevelInfo::AddCurrentActiveEnemy(int value) { currentactiveenemy = std::max(currentactiveenemy + value, 0); }
+void LevelInfo::AddCurrentActiveEnemy(int value) {
+    currentactiveenemy = std::max(currentactiveenemy + value, 0);
+}
 
 void LevelInfo::AlertEnemy() {
     if (alert) return;
@@ -177,8 +185,12 @@ void LevelInfo::ChangeSpeed(float speed_) {
             if (EnemyController* e = entry.enemiesList[j].Get()) e->enemyspeed = speed_;
 }
 
-void LevelInfo::AddEnemyCoinCount(int c, engine::Transform*) { EnemyCoinCount += c; }
-void LevelInfo::AddOtherStuffCoinCount(int c, engine::Transform*) { BrokenStuffCoinCount += c; }
+void LevelInfo::AddEnemyCoinCount(int c, engine::Transform*) {
+    EnemyCoinCount += c;
+}
+void LevelInfo::AddOtherStuffCoinCount(int c, engine::Transform*) {
+    BrokenStuffCoinCount += c;
+}
 
 void LevelInfo::ChangeMass(engine::RigidBody* r, float time) {
     StartRoutine(ChangeMassRoutine(engine::Ref<engine::RigidBody>(r), time));

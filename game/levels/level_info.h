@@ -20,7 +20,7 @@ namespace game {
 class EnemyController;
 
 class LevelInfo : public engine::Component {
-public:
+  public:
     // One entry of the wave table (also used by the scripted generators).
     struct EnemyWaveClass {
         std::vector<EnemyType> Enemies;
@@ -71,7 +71,7 @@ public:
 
     float extratimeleftForTests() const { return extratimeleft; }
 
-private:
+  private:
     EnemyController* CurrentEnemyToSend(int index);
     engine::Object* GetSpwanPoints(int index);
     bool GetSlightRandomDirectionEnemiesThatDontUseMoveDirection(int index);

@@ -46,7 +46,9 @@ void LevelManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void LevelManager::FirstFrame() { StartLevel(); }
+void LevelManager::FirstFrame() {
+    StartLevel();
+}
 
 void LevelManager::StartLevel() {
     CheckRandamizationOrderStatus();
@@ -56,7 +58,8 @@ void LevelManager::StartLevel() {
 void LevelManager::CheckRandamizationOrderStatus() {
     Guarded(engine(), "LevelManager.CheckRandamizationOrderStatus", [this] {
         GameKeys& keys = Keys();
-        if (!keys.LevelRandomizationOrderHasKey()) keys.SetLevelRandomizationOrder(IdentityOrder(Levels.size()));
+        if (!keys.LevelRandomizationOrderHasKey())
+            keys.SetLevelRandomizationOrder(IdentityOrder(Levels.size()));
         LevelRandomization order = keys.GetLevelRandomizationOrder();
         if (order.order.size() < Levels.size()) {
             order = IdentityOrder(Levels.size());
@@ -90,14 +93,14 @@ void LevelManager::NormalLevelStart() {
     if (TestLevel) {
         position = std::max(levelnumber, 0);
         if (position >= count)
-            throw std::out_of_range("test level " + std::to_string(position) + " is past the " + std::to_string(count) +
-                                    " level templates");
+            throw std::out_of_range("test level " + std::to_string(position) + " is past the " +
+                                    std::to_string(count) + " level templates");
         shown = std::max(levelnumber, 0) + 1;
         firstLevel = levelnumber <= 0;
     }
 
-    engine::Object& copy = engine().Instantiate(Levels[static_cast<size_t>(position)]->object(), glm::vec3(0.0f),
-                                                glm::quat(1, 0, 0, 0));
+    engine::Object& copy = engine().Instantiate(Levels[static_cast<size_t>(position)]->object(),
+                                                glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     copy.transform().SetPosition(glm::vec3(0.0f));
     copy.transform().SetEulerAngles(glm::vec3(0.0f));
     copy.transform().localScale = glm::vec3(1.0f);

@@ -11,7 +11,7 @@ namespace game {
 class LevelInfo;
 
 class LevelManager : public engine::Component {
-public:
+  public:
     static inline LevelManager* instance = nullptr;
 
     engine::Ref<LevelInfo> CurrentLevel;
@@ -32,7 +32,7 @@ public:
     // Applies the stored level order to Levels (guarded).
     void CheckRandamizationOrderStatus();
 
-private:
+  private:
     engine::Ref<engine::Object> LevelParent;
 };
 

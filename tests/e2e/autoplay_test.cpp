@@ -19,8 +19,10 @@ std::vector<std::string> PlayEvents(const std::string& outbox) {
         const auto j = nlohmann::json::parse(line);
         const std::string sdk = j["sdk"], call = j["call"];
         const auto& a = j["args"];
-        if (call == "LogAppEvent") out.push_back("social " + a[0].get<std::string>() + " " + a[2]["level"].dump());
-        if (call == "ProgressionEvent") out.push_back("analytics " + a[0].get<std::string>() + " " + a[1].get<std::string>());
+        if (call == "LogAppEvent")
+            out.push_back("social " + a[0].get<std::string>() + " " + a[2]["level"].dump());
+        if (call == "ProgressionEvent")
+            out.push_back("analytics " + a[0].get<std::string>() + " " + a[1].get<std::string>());
         if (call == "TrackEvent")
             out.push_back("attribution " + a[0]["token"].get<std::string>() + " " +
                           a[0]["partnerParameters"][0][1].get<std::string>());
@@ -43,11 +45,13 @@ std::string WithoutTimes(const std::string& outbox) {
 
 TEST(AutoplayRun, PlaysTheFirstThreeLevelsInOrderAndReportsThem) {
     TempDir data;
-    const std::string args = "--headless --autoplay --seed 7 --seconds 120 --log-level warn --data-dir " + data.str();
+    const std::string args =
+        "--headless --autoplay --seed 7 --seconds 120 --log-level warn --data-dir " + data.str();
     auto run = RunProgram(args);
     ASSERT_EQ(run.status, 0) << run.out;
 
-    const auto store = nlohmann::json::parse(RunProgram("store dump --log-level off --data-dir " + data.str()).out);
+    const auto store =
+        nlohmann::json::parse(RunProgram("store dump --log-level off --data-dir " + data.str()).out);
     EXPECT_GE(store["Level"].get<int>(), 4);
     EXPECT_GE(store["Coins"].get<int>(), 15);
     EXPECT_EQ(store["LevelRepeatRate"], 0);
@@ -62,19 +66,25 @@ TEST(AutoplayRun, PlaysTheFirstThreeLevelsInOrderAndReportsThem) {
             expected.push_back(std::string("social ") + e + " " + l);
             expected.push_back(std::string("analytics ") + (start ? "start" : "complete") + "  Level_" + l);
             expected.push_back(std::string("attribution ") + e + " " + l);
-            expected.push_back(std::string("publisher ") + (start ? "LevelStart" : "LevelComplete") + " " + l);
+            expected.push_back(std::string("publisher ") + (start ? "LevelStart" : "LevelComplete") + " " +
+                               l);
         }
     }
     ASSERT_GE(events.size(), expected.size()) << outbox;
-    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(expected.size())),
+              expected);
 
     // The second progression text carries the balance with the award: "Coin <n>level_name ".
     EXPECT_NE(outbox.find("level_name \""), std::string::npos);
 
     // The same seed gives the same outbox, call for call.
     TempDir again;
-    ASSERT_EQ(RunProgram("--headless --autoplay --seed 7 --seconds 120 --log-level warn --data-dir " + again.str()).status, 0);
-    EXPECT_EQ(WithoutTimes(RunProgram("outbox dump --log-level off --data-dir " + again.str()).out), WithoutTimes(outbox));
+    ASSERT_EQ(
+        RunProgram("--headless --autoplay --seed 7 --seconds 120 --log-level warn --data-dir " + again.str())
+            .status,
+        0);
+    EXPECT_EQ(WithoutTimes(RunProgram("outbox dump --log-level off --data-dir " + again.str()).out),
+              WithoutTimes(outbox));
 }
 
 }  // namespace

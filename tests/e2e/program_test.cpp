@@ -12,14 +12,16 @@ using testing_support::TempDir;
 
 namespace {
 
-const nlohmann::json kFirstRunKeys = nlohmann::json::parse(R"({"GameVersion1": 1, "Coins": 0, "Gems": 0, "Level": 1,
+const nlohmann::json kFirstRunKeys =
+    nlohmann::json::parse(R"({"GameVersion1": 1, "Coins": 0, "Gems": 0, "Level": 1,
     "WeaponLockStatus0": 1, "WeaponLockStatus1": 1, "WeaponPrice1": 5, "WeaponPrice2": 5, "WeaponPrice3": 100,
     "DontDestroyCheck": 0})");
 
 // The first-run keys with their values; the level order and the loadout are the only other keys a
 // start-up writes (each by its own owner, on first use).
 void ExpectFirstRunStore(const nlohmann::json& dump) {
-    for (auto it = kFirstRunKeys.begin(); it != kFirstRunKeys.end(); ++it) EXPECT_EQ(dump.value(it.key(), nlohmann::json()), it.value()) << it.key();
+    for (auto it = kFirstRunKeys.begin(); it != kFirstRunKeys.end(); ++it)
+        EXPECT_EQ(dump.value(it.key(), nlohmann::json()), it.value()) << it.key();
     for (auto it = dump.begin(); it != dump.end(); ++it)
         EXPECT_TRUE(kFirstRunKeys.contains(it.key()) || it.key() == "LevelsRandomizationOrder" ||
                     it.key() == "CurrentSelectedWeapons")
@@ -84,7 +86,8 @@ TEST(ProgramStartUp, BadContentExitsWithStatusTwoNamingTheFile) {
 
 TEST(ProgramOptions, ErrorsAndUnsupportedOptionsExitWithStatusTwo) {
     TempDir data;
-    for (const std::string args : {"--frames -3", "--no-such-option", "--log-level loud", "--scene ../x --headless"}) {
+    for (const std::string args :
+         {"--frames -3", "--no-such-option", "--log-level loud", "--scene ../x --headless"}) {
         auto r = RunProgram(args + " --data-dir " + data.str());
         EXPECT_EQ(r.status, 2) << args << ": " << r.out;
         EXPECT_NE(r.out.find("barrage:"), std::string::npos) << args;

@@ -8,10 +8,11 @@
 namespace testing_support {
 
 class TempContent {
-public:
+  public:
     TempContent() {
         std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("barrage-content-" + std::to_string(rd()) + std::to_string(rd()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("barrage-content-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(dir_ / "scenes");
         std::filesystem::create_directories(dir_ / "templates");
         Write("project.json", R"({"firstScene": "Main", "tags": ["Enemy"], "layers": {"8": "Ground"}})");
@@ -23,7 +24,7 @@ public:
     }
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -13,7 +13,7 @@ struct Wave {
 };
 
 class Linker : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Object> target;
     engine::Ref<Linker> peer;
     engine::Ref<engine::Object> prefab;
@@ -50,7 +50,7 @@ constexpr const char* kSquad = R"({
 })";
 
 class ContentFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         files.Write("templates/squad.json", kSquad);
         files.Write("scenes/Main.json", R"({"objects": [
@@ -117,17 +117,21 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndTheJsonPath) {
     };
     const Case cases[] = {
         {"malformed", "scenes/Bad.json", R"({"objects": [)", "malformed JSON"},
-        {"unknown component", "scenes/Bad.json", R"({"objects": [{"name": "x", "components": [{"type": "Nope"}]}]})",
+        {"unknown component", "scenes/Bad.json",
+         R"({"objects": [{"name": "x", "components": [{"type": "Nope"}]}]})",
          "/objects/0/components/0/type: unknown component type 'Nope'"},
         {"unknown field", "scenes/Bad.json",
-         R"({"objects": [{"components": [{"type": "TestLinker", "sped": 1}]}]})", "/objects/0/components/0/sped"},
+         R"({"objects": [{"components": [{"type": "TestLinker", "sped": 1}]}]})",
+         "/objects/0/components/0/sped"},
         {"wrong type", "scenes/Bad.json",
          R"({"objects": [{"components": [{"type": "TestLinker", "speed": "fast"}]}]})", "expected a number"},
         {"dangling ref", "scenes/Bad.json",
          R"({"objects": [{"components": [{"type": "TestLinker", "target": {"ref": "Ghost"}}]}]})",
          "/objects/0/components/0/target: reference 'Ghost' names no object"},
-        {"unknown template", "scenes/Bad.json", R"({"objects": [{"instance": "missing"}]})", "no template 'missing'"},
-        {"unsafe template id", "scenes/Bad.json", R"({"objects": [{"instance": "../x"}]})", "unsafe template id"},
+        {"unknown template", "scenes/Bad.json", R"({"objects": [{"instance": "missing"}]})",
+         "no template 'missing'"},
+        {"unsafe template id", "scenes/Bad.json", R"({"objects": [{"instance": "../x"}]})",
+         "unsafe template id"},
         {"unknown tag", "scenes/Bad.json", R"({"objects": [{"tag": "Boss"}]})", "unknown tag 'Boss'"},
         {"record field", "scenes/Bad.json",
          R"({"objects": [{"components": [{"type": "TestLinker", "waves": [{"cnt": 1}]}]}]})",
@@ -151,7 +155,8 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndTheJsonPath) {
 
 TEST_F(ContentFiles, SceneNamesWithSeparatorsAreRefused) {
     engine::ContentLibrary lib(files.dir());
-    for (const char* name : {"../Main", "a/b", "", "Missing"}) EXPECT_THROW(lib.CheckSceneName(name), engine::ContentError);
+    for (const char* name : {"../Main", "a/b", "", "Missing"})
+        EXPECT_THROW(lib.CheckSceneName(name), engine::ContentError);
     EXPECT_NO_THROW(lib.CheckSceneName("Main"));
 }
 
@@ -167,7 +172,7 @@ TEST_F(ContentFiles, OperationsRunByName) {
 // ---- scene loading ----
 
 class Survivor : public engine::Component {
-public:
+  public:
     int frames = 0;
     void Frame() override { ++frames; }
 };

@@ -8,10 +8,11 @@ using testing_support::CallLog;
 using testing_support::Recorder;
 
 namespace {
-const engine::Registration<Recorder> kRecorder("TestRecorder", [](auto& t) { t.Field("label", &Recorder::label); });
+const engine::Registration<Recorder> kRecorder("TestRecorder",
+                                               [](auto& t) { t.Field("label", &Recorder::label); });
 
 class CoreLifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { CallLog().clear(); }
     Recorder& Add(engine::Object& o, const std::string& label) {
         auto& r = o.AddComponent<Recorder>();
@@ -49,8 +50,9 @@ TEST_F(CoreLifecycle, FrameCallsFollowCreationOrder) {
     Take();
     engine.RunFrame();
     engine.RunFrame();
-    EXPECT_EQ(Take(), (Log{"1:first", "2:first", "3:first", "1:frame", "2:frame", "3:frame", "1:late", "2:late",
-                           "3:late", "1:frame", "2:frame", "3:frame", "1:late", "2:late", "3:late"}));
+    EXPECT_EQ(Take(),
+              (Log{"1:first", "2:first", "3:first", "1:frame", "2:frame", "3:frame", "1:late", "2:late",
+                   "3:late", "1:frame", "2:frame", "3:frame", "1:late", "2:late", "3:late"}));
 }
 
 TEST_F(CoreLifecycle, ActivationPropagatesToChildren) {

@@ -6,7 +6,7 @@ namespace {
 
 // Records the frame at which each step of its routines ran.
 class Waiter : public engine::Component {
-public:
+  public:
     std::vector<uint64_t> resumedAt;
     engine::RoutineHandle handle;
 
@@ -29,7 +29,7 @@ public:
 };
 
 class CoreRoutine : public ::testing::Test {
-protected:
+  protected:
     Waiter& Make() { return engine.CreateObject("w").AddComponent<Waiter>(); }
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) engine.RunFrame();
@@ -71,12 +71,12 @@ TEST_F(CoreRoutine, StoppingEndsItAndStoppingAgainDoesNothing) {
     EXPECT_FALSE(copy.running());
     Run(2);
     EXPECT_EQ(w.resumedAt.size(), 2u);
-    w.StopRoutine(copy);      // stopped handle
+    w.StopRoutine(copy);  // stopped handle
     engine::RoutineHandle empty;
-    w.StopRoutine(empty);     // empty handle
+    w.StopRoutine(empty);  // empty handle
     auto other = w.StartRoutine(w.WaitFor(0.0));
     Run(1);
-    w.StopRoutine(other);     // finished handle
+    w.StopRoutine(other);  // finished handle
     EXPECT_EQ(w.resumedAt.size(), 3u);
 }
 

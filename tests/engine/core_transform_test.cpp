@@ -13,7 +13,8 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
 }
 
 TEST(CoreTransform, EulerAnglesRoundTripInZeroTo360) {
-    const glm::vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {-10, 0, 0}, {0, 270, 0}, {45, 180, 90}, {80, 350, 5}};
+    const glm::vec3 cases[] = {{0, 0, 0},   {10, 20, 30},  {-10, 0, 0},
+                               {0, 270, 0}, {45, 180, 90}, {80, 350, 5}};
     for (const glm::vec3& c : cases) {
         const glm::vec3 back = engine::EulerFromQuat(engine::QuatFromEuler(c));
         const glm::quat a = engine::QuatFromEuler(c);
@@ -34,7 +35,8 @@ TEST(CoreTransform, EulerOrderIsZThenXThenY) {
     const glm::quat pitch = engine::QuatFromEuler({90, 0, 0});
     ExpectNear(pitch * glm::vec3(0, 0, 1), {0, -1, 0});
     const glm::quat zx = engine::QuatFromEuler({90, 0, 90});
-    ExpectNear(zx * glm::vec3(1, 0, 0), engine::QuatFromEuler({90, 0, 0}) * (engine::QuatFromEuler({0, 0, 90}) * glm::vec3(1, 0, 0)));
+    ExpectNear(zx * glm::vec3(1, 0, 0),
+               engine::QuatFromEuler({90, 0, 0}) * (engine::QuatFromEuler({0, 0, 90}) * glm::vec3(1, 0, 0)));
 }
 
 TEST(CoreTransform, WorldPoseThroughParentsAndReparenting) {

@@ -14,7 +14,7 @@ inline std::vector<std::string>& CallLog() {
 }
 
 class Recorder : public engine::Component {
-public:
+  public:
     std::string label = "r";
     bool throwInFrame = false;
 

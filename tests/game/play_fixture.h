@@ -21,7 +21,7 @@
 namespace testing_support {
 
 class PlayFixture : public ::testing::Test {
-protected:
+  protected:
     PlayFixture() {
         engine.SetStore(&store);
         engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), engine.services());
@@ -48,7 +48,9 @@ protected:
         return o;
     }
     engine::Text& TextOn(const char* name) { return engine.CreateObject(name).AddComponent<engine::Text>(); }
-    engine::Image& ImageOn(const char* name) { return engine.CreateObject(name).AddComponent<engine::Image>(); }
+    engine::Image& ImageOn(const char* name) {
+        return engine.CreateObject(name).AddComponent<engine::Image>();
+    }
 
     void BuildInterface() {
         auto& o = engine.CreateObject("UIManager");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/core/engine.h"
 #include "engine/sdk/platform.h"
 #include "game/analytics/ads_manager.h"
@@ -11,7 +14,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 class AnalyticsTest : public ::testing::Test {
-protected:
+  protected:
     AnalyticsTest() {
         engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), engine.services());
         analytics = &engine.CreateObject("analytics").AddComponent<game::CustomAnaltyics>();
@@ -31,7 +34,8 @@ TEST_F(AnalyticsTest, LevelStartReachesTheFourSdksInOrderWithTheirTexts) {
     const auto& r = recorder->records();
     ASSERT_EQ(Calls(), (std::vector<std::string>{"social.LogAppEvent", "analytics.ProgressionEvent",
                                                  "attribution.TrackEvent", "publisher.LevelStart"}));
-    EXPECT_EQ(r[0].args, Json::parse(R"(["level_start", 0.0, {"level": 3, "result": "level_start", "attemptNum": 2,
+    EXPECT_EQ(r[0].args,
+              Json::parse(R"(["level_start", 0.0, {"level": 3, "result": "level_start", "attemptNum": 2,
                                          "coin": 140, "level_name": "Harbour"}])"));
     EXPECT_EQ(r[1].args, Json::parse(R"(["start", " Level_3", "Coin 140level_name ", "Harbour"])"));
     EXPECT_EQ(r[2].args, Json::parse(R"([{"token": "level_start", "partnerParameters":
@@ -41,14 +45,17 @@ TEST_F(AnalyticsTest, LevelStartReachesTheFourSdksInOrderWithTheirTexts) {
 
 TEST_F(AnalyticsTest, EventsCarryTheirStatusAndPublisherCall) {
     struct Case {
-        void (game::CustomAnaltyics::*send)(int, int, int, const std::string&);
+        std::function<void(game::CustomAnaltyics&)> send;
         const char* status;
         const char* publisherCall;
     };
-    for (const Case& c : {Case{&game::CustomAnaltyics::GameOver, "fail", "LevelFail"},
-                          Case{&game::CustomAnaltyics::LevelComplete, "complete", "LevelComplete"}}) {
+    const Case cases[] = {
+        {[](game::CustomAnaltyics& a) { a.GameOver(2, 57, 0, ""); }, "fail", "LevelFail"},
+        {[](game::CustomAnaltyics& a) { a.LevelComplete(2, 57, 0, ""); }, "complete", "LevelComplete"},
+    };
+    for (const Case& c : cases) {
         recorder->Clear();
-        (analytics->*c.send)(2, 57, 0, "");
+        c.send(*analytics);
         const auto& r = recorder->records();
         ASSERT_EQ(r.size(), 4u);
         EXPECT_EQ(r[1].args[0], c.status);
@@ -58,11 +65,23 @@ TEST_F(AnalyticsTest, EventsCarryTheirStatusAndPublisherCall) {
     }
     // The reward holds the whole balance passed in.
     EXPECT_EQ(recorder->records()[3].args[3],
-              Json::parse(R"({"name": "Coins", "currencies": [{"name": "Coins", "type": "Basic", "amount": 57}]})"));
+              Json::parse(
+                  R"({"name": "Coins", "currencies": [{"name": "Coins", "type": "Basic", "amount": 57}]})"));
 }
 
 TEST_F(AnalyticsTest, AFailingSdkStopsTheLaterOnesAndIsReportedAsAnErrorEvent) {
-    // Without an attribution layer the third call fails: the publisher hears only the error.
+    recorder->FailOn("attribution", "TrackEvent", "attribution service unreachable");
+    analytics->GameStart(1, 0, 0, "L");
+    std::vector<std::string> calls = Calls();
+    // The failing call is recorded as made; the publisher hears only the error.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "publisher.LevelStart"), 0);
+    ASSERT_EQ(calls.back(), "publisher.ErrorEvent");
+    EXPECT_EQ(recorder->records().back().args[0], "error");
+    EXPECT_NE(recorder->records().back().args[1].get<std::string>().find("attribution service unreachable"),
+              std::string::npos);
+}
+
+TEST_F(AnalyticsTest, AMissingSdkLayerIsReportedTheSameWay) {
     engine::Engine bare;
     std::shared_ptr<engine::CallRecorder> rec;
     auto layers = engine::MakeRecordingPlatform(rec);
@@ -72,7 +91,6 @@ TEST_F(AnalyticsTest, AFailingSdkStopsTheLaterOnesAndIsReportedAsAnErrorEvent) {
     a.GameStart(1, 0, 0, "L");
     ASSERT_EQ(rec->records().size(), 3u);
     EXPECT_EQ(rec->records()[2].call, "ErrorEvent");
-    EXPECT_EQ(rec->records()[2].args[0], "error");
 }
 
 TEST_F(AnalyticsTest, StartUpStartsTheSdksAndResumeReactivatesTheSocialSdk) {
@@ -81,10 +99,10 @@ TEST_F(AnalyticsTest, StartUpStartsTheSdksAndResumeReactivatesTheSocialSdk) {
     holder.AddComponent<game::AttributionStartup>();
     EXPECT_TRUE(engine.IsSurvivor(holder));
     engine.RunFrame();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"social.IsInitialized", "social.Initialize", "social.ActivateApp",
-                                                 "analytics.Initialize", "publisher.GameStart",
-                                                 "publisher.HideDebugOverlay", "attribution.AttachComponent",
-                                                 "attribution.Start"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"social.IsInitialized", "social.Initialize",
+                                                 "social.ActivateApp", "analytics.Initialize",
+                                                 "publisher.GameStart", "publisher.HideDebugOverlay",
+                                                 "attribution.AttachComponent", "attribution.Start"}));
     EXPECT_EQ(recorder->records().back().args[0]["appToken"], "wq3mz8hvcx7a");
     EXPECT_EQ(recorder->records().back().args[0]["environment"], "production");
     recorder->Clear();

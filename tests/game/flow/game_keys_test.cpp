@@ -7,7 +7,7 @@
 namespace {
 
 class GameKeysTest : public ::testing::Test {
-protected:
+  protected:
     GameKeysTest() { engine.SetStore(&store); }
     game::GameKeys& Wake() { return engine.CreateObject("keys").AddComponent<game::GameKeys>(); }
     engine::MemoryStore store;
@@ -37,10 +37,12 @@ TEST_F(GameKeysTest, ReadsOfAbsentKeysGiveTheirDefaults) {
         int got;
         int expected;
     };
-    for (const Case& c : {Case{"price 0", k.GetWeaponPrice(0), 10}, Case{"lock 2", k.GetWeaponLockStatus(2), 0},
-                          Case{"index", k.GetLevelNumberIndex(), 1}, Case{"repeat", k.GetLevelRepeatRate(), 0},
-                          Case{"level", k.GetLevelNumber(), 1}, Case{"coins", k.GetCoins(), 0},
-                          Case{"version", k.GetGameVersionKey(1), 0}, Case{"tutorial", k.GetFirstWeaponBuyTutorialCheck(), 0}})
+    for (const Case& c :
+         {Case{"price 0", k.GetWeaponPrice(0), 10}, Case{"lock 2", k.GetWeaponLockStatus(2), 0},
+          Case{"index", k.GetLevelNumberIndex(), 1}, Case{"repeat", k.GetLevelRepeatRate(), 0},
+          Case{"level", k.GetLevelNumber(), 1}, Case{"coins", k.GetCoins(), 0},
+          Case{"version", k.GetGameVersionKey(1), 0},
+          Case{"tutorial", k.GetFirstWeaponBuyTutorialCheck(), 0}})
         EXPECT_EQ(c.got, c.expected) << c.what;
 }
 

@@ -7,7 +7,7 @@ namespace {
 using State = game::GameManager::GameState;
 
 class GameManagerTest : public testing_support::PlayFixture {
-protected:
+  protected:
     void Press(const char* keys) {
         engine.input().Queue(0, 0, keys);
         engine.RunFrame();
@@ -120,11 +120,10 @@ TEST_F(GameManagerTest, LevelAdvanceReshufflesAfterEachFullPass) {
         int nextLevel, nextIndex;
         bool reshuffled;
     };
-    for (const Case c : {Case{1, 1, 2, 2, false}, Case{2, 2, 3, 3, false}, Case{3, 3, 4, 1, true}, Case{6, 3, 7, 1, true},
-                         Case{4, 1, 5, 2, false}}) {
+    for (const Case c : {Case{1, 1, 2, 2, false}, Case{2, 2, 3, 3, false}, Case{3, 3, 4, 1, true},
+                         Case{6, 3, 7, 1, true}, Case{4, 1, 5, 2, false}}) {
         keys->SetLevelNumber(c.level);
         keys->SetLevelNumberIndex(c.index);
-        const std::string before = store.GetString("LevelsRandomizationOrder");
         store.SetString("LevelsRandomizationOrder", "{\"order\":[0,1,2,9]}");
         game->NextLevelIteration();
         EXPECT_EQ(keys->GetLevelNumber(), c.nextLevel);
@@ -132,11 +131,12 @@ TEST_F(GameManagerTest, LevelAdvanceReshufflesAfterEachFullPass) {
         const auto order = keys->GetLevelRandomizationOrder().order;
         ASSERT_EQ(order.size(), 4u);
         EXPECT_EQ(order[3], 9);  // entries past the list survive
-        if (!c.reshuffled) EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), "{\"order\":[0,1,2,9]}");
+        if (!c.reshuffled) {
+            EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), "{\"order\":[0,1,2,9]}");
+        }
         std::vector<int> sorted(order.begin(), order.begin() + 3);
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
-        (void)before;
     }
 }
 
@@ -151,8 +151,9 @@ TEST(GameManagerTime, TimeTextShowsMinutesAndSeconds) {
         float seconds;
         const char* text;
     };
-    for (const Case c : {Case{9.5f, "00:09"}, Case{75.0f, "01:15"}, Case{0.0f, "00:00"}, Case{3599.9f, "59:59"},
-                         Case{3600.0f, "00:00"}, Case{-0.01f, "00:00"}, Case{59.9996f, "01:00"}})
+    for (const Case c :
+         {Case{9.5f, "00:09"}, Case{75.0f, "01:15"}, Case{0.0f, "00:00"}, Case{3599.9f, "59:59"},
+          Case{3600.0f, "00:00"}, Case{-0.01f, "00:00"}, Case{59.9996f, "01:00"}})
         EXPECT_EQ(game::GameManager::TimeInProperFormat(c.seconds), c.text) << c.seconds;
 }
 

@@ -8,7 +8,7 @@ namespace {
 std::vector<std::string> gSteps;
 
 class Stepper : public engine::Component, public game::IBatchUpdate {
-public:
+  public:
     std::string name;
     bool fail = false;
     void BatchUpdate() override {
@@ -18,7 +18,7 @@ public:
 };
 
 class UpdateManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gSteps.clear();
         manager = &engine.CreateObject("updates").AddComponent<game::UpdateManager>();

@@ -7,7 +7,7 @@ namespace {
 using State = game::GameManager::GameState;
 
 class LevelInfoTest : public testing_support::PlayFixture {
-protected:
+  protected:
     void StartPlay(int levelNumber, int target) {
         keys->SetLevelNumber(levelNumber);
         level->totalkillcount = target;
@@ -24,7 +24,8 @@ TEST_F(LevelInfoTest, OnLevelOneTheKillThatMeetsTheTargetCompletesAtOnce) {
     Run(2);
     EXPECT_EQ(game->gamestate, State::LevelComplete);
     EXPECT_FALSE(level->ExtraTime);
-    EXPECT_FALSE(ui->GamePlayInformationText->object().activeSelf() && ui->GamePlayInformationText->text == "Destroy Everything");
+    EXPECT_FALSE(ui->GamePlayInformationText->object().activeSelf() &&
+                 ui->GamePlayInformationText->text == "Destroy Everything");
 }
 
 TEST_F(LevelInfoTest, LaterLevelsRunTenSecondsOfDestroyEverythingFirst) {

@@ -6,7 +6,7 @@ namespace {
 
 // Three level templates A, B, C held outside the scene, as the content folder holds them.
 class LevelManagerTest : public testing_support::PlayFixture {
-protected:
+  protected:
     LevelManagerTest() {
         for (const char* name : {"A", "B", "C"}) {
             auto t = std::make_unique<engine::Object>(name);

@@ -61,38 +61,43 @@ TEST_F(SoundsTest, RegistersItselfAsTheInstance) {
 TEST_F(SoundsTest, EachOperationPlaysItsClipAtItsVolumeOnTheCallersSource) {
     struct Case {
         const char* name;
-        void (SoundsManager::*play)(engine::AudioSource*);
+        std::function<void(SoundsManager&, engine::AudioSource*)> play;
         std::function<Clip(const SoundsManager&)> clip;
         float volume;
     };
     const Case cases[] = {
-        {"ArrowsFly", &SoundsManager::PlayArrowsFlySound, [](auto& s) { return s.ArrowsFlySounds[0]; }, 1.0f},
-        {"PeopleDeath", &SoundsManager::PlayPeopleDeathSound, [](auto& s) { return s.PeopleDeathSounds[0]; },
-         0.1f},
-        {"SwordSwoosh", &SoundsManager::PlaySwordSwooshSound, [](auto& s) { return s.SwordSwooshSounds[0]; },
-         1.0f},
-        {"ThingsFallOnWater", &SoundsManager::PlayThingsFallOnWaterSound,
+        {"ArrowsFly", [](SoundsManager& m, engine::AudioSource* a) { m.PlayArrowsFlySound(a); },
+         [](auto& s) { return s.ArrowsFlySounds[0]; }, 1.0f},
+        {"PeopleDeath", [](SoundsManager& m, engine::AudioSource* a) { m.PlayPeopleDeathSound(a); },
+         [](auto& s) { return s.PeopleDeathSounds[0]; }, 0.1f},
+        {"SwordSwoosh", [](SoundsManager& m, engine::AudioSource* a) { m.PlaySwordSwooshSound(a); },
+         [](auto& s) { return s.SwordSwooshSounds[0]; }, 1.0f},
+        {"ThingsFallOnWater",
+         [](SoundsManager& m, engine::AudioSource* a) { m.PlayThingsFallOnWaterSound(a); },
          [](auto& s) { return s.ThingsFallOnWaterSounds[0]; }, 0.25f},
-        {"Hit", &SoundsManager::PlayHitSound, [](auto& s) { return s.HitSound; }, 0.25f},
-        {"Blast", &SoundsManager::PlayBlastSound, [](auto& s) { return s.BlastSound; }, 1.0f},
-        {"WeaponSwitch", &SoundsManager::PlayWeaponSwitchSound, [](auto& s) { return s.WeaponSwitchSound; },
-         1.0f},
-        {"BuildingBreak", &SoundsManager::PlayBuildingBreakSound,
+        {"Hit", [](SoundsManager& m, engine::AudioSource* a) { m.PlayHitSound(a); },
+         [](auto& s) { return s.HitSound; }, 0.25f},
+        {"Blast", [](SoundsManager& m, engine::AudioSource* a) { m.PlayBlastSound(a); },
+         [](auto& s) { return s.BlastSound; }, 1.0f},
+        {"WeaponSwitch", [](SoundsManager& m, engine::AudioSource* a) { m.PlayWeaponSwitchSound(a); },
+         [](auto& s) { return s.WeaponSwitchSound; }, 1.0f},
+        {"BuildingBreak", [](SoundsManager& m, engine::AudioSource* a) { m.PlayBuildingBreakSound(a); },
          [](auto& s) { return s.BuildingBreakSounds[0]; }, 0.5f},
-        {"GroundBreak", &SoundsManager::PlayGroundBreakSound, [](auto& s) { return s.GroundBreakSounds[0]; },
-         0.5f},
-        {"HitWithArrow", &SoundsManager::PlayHitWithArrowSound,
+        {"GroundBreak", [](SoundsManager& m, engine::AudioSource* a) { m.PlayGroundBreakSound(a); },
+         [](auto& s) { return s.GroundBreakSounds[0]; }, 0.5f},
+        {"HitWithArrow", [](SoundsManager& m, engine::AudioSource* a) { m.PlayHitWithArrowSound(a); },
          [](auto& s) { return s.HitWithArrowSounds[0]; }, 0.05f},
-        {"CoinCollect", &SoundsManager::PlayCoinCollectSound, [](auto& s) { return s.CoinCollectSound; },
-         0.05f},
-        {"WeaponUpgrade", &SoundsManager::PlayWeaponUpgradeSound,
+        {"CoinCollect", [](SoundsManager& m, engine::AudioSource* a) { m.PlayCoinCollectSound(a); },
+         [](auto& s) { return s.CoinCollectSound; }, 0.05f},
+        {"WeaponUpgrade", [](SoundsManager& m, engine::AudioSource* a) { m.PlayWeaponUpgradeSound(a); },
          [](auto& s) { return s.WeaponUpgradeSound; }, 0.5f},
-        {"Grenade", &SoundsManager::PlayGrenadeSound, [](auto& s) { return s.GrenadeSound; }, 0.5f},
+        {"Grenade", [](SoundsManager& m, engine::AudioSource* a) { m.PlayGrenadeSound(a); },
+         [](auto& s) { return s.GrenadeSound; }, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::AudioSource& source = Source();
-        (sounds->*c.play)(&source);
+        c.play(*sounds, &source);
         const Clip expected = c.clip(*sounds);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(source.clip, expected);
