@@ -101,7 +101,8 @@ void ArrowsManager::ArrowLaunch(PlayerController* PC) {
 engine::Routine ArrowsManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     co_await engine::WaitSeconds{0.0};
     int i = 0;
-    for (;;) {
+    // The stream ends with its player's scene.
+    while (PC) {
         ArrowInfo* arrow = GetArrow();
         engine::Object& o = arrow->object();
         o.SetActive(true);

@@ -125,6 +125,8 @@ void SwordManager::SwordLaunch(PlayerController* PC) {
 
 engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     co_await engine::WaitSeconds{0.0};
+    // A launch asked for just before a scene reload finds its player gone: nothing to strike for.
+    if (!PC) co_return;
 
     // Blade ready at the camera, then free of any parent with that pose.
     SwordInfo& s = *Sword;
