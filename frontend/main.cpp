@@ -17,6 +17,7 @@
 #include "engine/store/sqlite_store.h"
 #include "frontend/autoplay_driver.h"
 #include "frontend/desktop.h"
+#include "game/levels/level_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -85,7 +86,6 @@ int OutboxDump(const Options& o) {
 // Refuses option combinations that cannot work, so nothing is silently ignored.
 std::optional<std::string> Unsupported(const Options& o) {
     if (o.screenshot.empty() != !o.atFrame) return "--screenshot and --at-frame go together";
-    if (o.level) return "--level is not available in this build yet";
     return std::nullopt;
 }
 
@@ -108,6 +108,7 @@ int RunGame(const Options& o) {
         engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
         engine.services());
 
+    if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
     frontend::AutoplayDriver autoplay(engine);
     if (o.autoplay) engine.input().SetDriver(&autoplay);
 
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
                  "A driver that aims at live enemies and presses start, next and retry");
     app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit");
     app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders")->check(CLI::PositiveNumber);
-    app.add_option("--level", o.level, "Play only this level")->check(CLI::PositiveNumber);
+    app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)")
+        ->check(CLI::PositiveNumber);
     app.add_flag("--mute", o.mute, "No sound");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_option("--width", o.width, "Window width")->check(CLI::Range(320, 7680));

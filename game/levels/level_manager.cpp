@@ -47,6 +47,10 @@ void LevelManager::OnDestroy() {
 }
 
 void LevelManager::FirstFrame() {
+    if (const LevelChoice* choice = engine().services().Find<LevelChoice>()) {
+        TestLevel = true;
+        levelnumber = choice->position;
+    }
     StartLevel();
 }
 

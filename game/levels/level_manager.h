@@ -1,6 +1,7 @@
 #pragma once
 // Decides which level template is played and in which order, and brings the chosen level into the
 // gameplay scene. The first pass follows the authored order; every later pass a fresh shuffle.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -9,6 +10,12 @@
 namespace game {
 
 class LevelInfo;
+
+// Set by the program (--level N) to play one level template, by its 0-based list position, on
+// every load of the gameplay scene, as TestLevel does from the scene.
+struct LevelChoice {
+    int32_t position = 0;
+};
 
 class LevelManager : public engine::Component {
   public:

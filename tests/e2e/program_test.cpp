@@ -94,6 +94,15 @@ TEST(ProgramOptions, ErrorsAndUnsupportedOptionsExitWithStatusTwo) {
     }
 }
 
+TEST(ProgramOptions, LevelPlaysThatLevelOfTheAuthoredOrder) {
+    TempDir data;
+    auto r = RunProgram("--headless --autoplay --level 2 --frames 150 --data-dir " + data.str());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string outbox = RunProgram("outbox dump --log-level off --data-dir " + data.str()).out;
+    EXPECT_NE(outbox.find(R"("level_name":"Stone Village")"), std::string::npos) << outbox;
+    EXPECT_EQ(outbox.find("Green Meadow"), std::string::npos);
+}
+
 TEST(ProgramCommands, StoreResetAndEmptyOutbox) {
     TempDir data;
     ASSERT_EQ(RunProgram("--headless --frames 60 --data-dir " + data.str()).status, 0);
