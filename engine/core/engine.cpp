@@ -237,19 +237,16 @@ void Engine::SendApplicationPause(bool paused) {
 }
 
 Object* Engine::FindWithTag(std::string_view tag) const {
-    for (Component* c : components_)
-        if (c->alive() && c->object_->alive() && c->object_->activeInHierarchy() && c->object_->tag == tag)
-            return c->object_;
     std::function<Object*(Object&)> search = [&](Object& o) -> Object* {
         if (!o.alive() || !o.activeInHierarchy()) return nullptr;
         if (o.tag == tag) return &o;
-        for (auto& ch : o.children_)
-            if (Object* f = search(*ch)) return f;
+        for (auto& child : o.children_)
+            if (Object* found = search(*child)) return found;
         return nullptr;
     };
     for (const Scene* s : {static_cast<const Scene*>(scene_.get()), &survivors_})
-        for (auto& r : s->roots_)
-            if (Object* f = search(*r)) return f;
+        for (auto& root : s->roots_)
+            if (Object* found = search(*root)) return found;
     return nullptr;
 }
 

@@ -153,7 +153,10 @@ Object& Object::AdoptChild(std::unique_ptr<Object> child) {
     c.parent_ = this;
     children_.push_back(std::move(child));
     c.RecomputeActive(activeInHierarchy_);
-    if (engine_) engine_->MakeLive(c, *scene_), engine_->Wake(c);
+    if (engine_) {
+        engine_->MakeLive(c, *scene_);
+        engine_->Wake(c);
+    }
     return c;
 }
 
