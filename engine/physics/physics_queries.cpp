@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -78,6 +79,9 @@ std::vector<RaycastHit> CastRay(detail::Backend& be, glm::vec3 origin, glm::vec3
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + dir * length);
     RayFilter cb(be, mask, triggers, all);
+    // The default convex ray test starts inside the shapes' margins and misses a face it starts
+    // next to; the GJK cast measures against the true surface.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     be.world->rayTest(from, to, cb);
     for (const auto& f : cb.found)
         out.push_back({f.collider, origin + dir * (length * f.fraction), glm::normalize(f.normal),
