@@ -1,4 +1,5 @@
 #include "game/flow/game_manager.h"
+#include "game/flow/require.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,23 +34,16 @@ const engine::Registration<GameManager> kRegistration("GameManager", [](auto& t)
 });
 
 GameKeys& Keys() {
-    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
-    return *GameKeys::instance;
+    return Require(GameKeys::instance, "GameKeys");
 }
-
 UIManager& Ui() {
-    if (!UIManager::instance) throw std::runtime_error("no UIManager in the scene");
-    return *UIManager::instance;
+    return Require(UIManager::instance, "UIManager");
 }
-
 SwtichWeaponManager& Switcher() {
-    if (!SwtichWeaponManager::instance) throw std::runtime_error("no SwtichWeaponManager in the scene");
-    return *SwtichWeaponManager::instance;
+    return Require(SwtichWeaponManager::instance, "SwtichWeaponManager");
 }
-
 CustomAnaltyics& Analytics() {
-    if (!CustomAnaltyics::instance) throw std::runtime_error("no CustomAnaltyics in the scene");
-    return *CustomAnaltyics::instance;
+    return Require(CustomAnaltyics::instance, "CustomAnaltyics");
 }
 }  // namespace
 
@@ -138,10 +132,9 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
                 engine().random().Range(5, 10) + level->EnemyCoinCount + level->BrokenStuffCoinCount;
             pretotalcoins = award;
             ui.LevelCompleteCoinText->text = std::to_string(award);
-            if (!GameCurrencyHandler::instance)
-                throw std::runtime_error("no GameCurrencyHandler in the scene");
-            GameCurrencyHandler::instance->AddToCoins(award);
-            GameCurrencyHandler::instance->SaveCoins();
+            GameCurrencyHandler& currency = Require(GameCurrencyHandler::instance, "GameCurrencyHandler");
+            currency.AddToCoins(award);
+            currency.SaveCoins();
             Show(ui.CurrentSelectedWeaponDialogue, false);
             GameKeys& keys = Keys();
             Analytics().LevelComplete(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
@@ -191,10 +184,9 @@ engine::Routine GameManager::NextRoutine() {
 void GameManager::NextLevelIteration() {
     GameKeys& keys = Keys();
     const int level = keys.GetLevelNumber();
-    LevelManager* levels = LevelManager::instance;
-    if (!levels) throw std::runtime_error("no LevelManager in the scene");
-    const int count = static_cast<int>(levels->Levels.size());
-    if (count > 0 && level % count == 0) levels->LevelsArrayReshuffle();
+    LevelManager& levels = Require(LevelManager::instance, "LevelManager");
+    const int count = static_cast<int>(levels.Levels.size());
+    if (count > 0 && level % count == 0) levels.LevelsArrayReshuffle();
     keys.SetLevelNumber(level + 1);
     const int index = keys.GetLevelNumberIndex() + 1;
     keys.SetLevelNumberIndex(index > count ? 1 : index);

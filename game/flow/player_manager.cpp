@@ -1,5 +1,7 @@
 #include "game/flow/player_manager.h"
 
+#include <stdexcept>
+
 #include "engine/core/type_registry.h"
 #include "game/player/player_controller.h"
 
@@ -12,6 +14,12 @@ const engine::Registration<PlayerManager> kRegistration("PlayerManager", [](auto
 
 void PlayerManager::Wake() {
     instance = this;
+}
+
+PlayerController& PlayerManager::Current() {
+    PlayerController* player = instance ? instance->CurrentPlayer.Get() : nullptr;
+    if (!player) throw std::runtime_error("no current player in the scene");
+    return *player;
 }
 
 void PlayerManager::OnDestroy() {

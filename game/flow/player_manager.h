@@ -12,6 +12,9 @@ class PlayerManager : public engine::Component {
     static inline PlayerManager* instance = nullptr;
     engine::Ref<PlayerController> CurrentPlayer;
 
+    // The current player of the live scene; throws when there is none.
+    static PlayerController& Current();
+
     void Wake() override;
     void OnDestroy() override;
 };

@@ -1,4 +1,5 @@
 #include "game/levels/level_info.h"
+#include "game/flow/require.h"
 
 #include <algorithm>
 
@@ -41,8 +42,7 @@ const engine::Registration<LevelInfo> kRegistration("LevelInfo", [](auto& t) {
 });
 
 EnemyManager& Catalogue() {
-    if (!EnemyManager::instance) throw std::runtime_error("no EnemyManager in the scene");
-    return *EnemyManager::instance;
+    return Require(EnemyManager::instance, "EnemyManager");
 }
 
 template <class T>
@@ -136,11 +136,9 @@ void LevelInfo::SendCustomEnemy(int index) {
 void LevelInfo::AddKillCount(int c) {
     currentkillcount += c;
     if (currentkillcount < totalkillcount) return;
-    GameManager* game = GameManager::instance;
-    if (!game) throw std::runtime_error("no GameManager in the scene");
-    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
-    if (GameKeys::instance->GetLevelNumber() < 2) {
-        game->LevelComplete(0);
+    GameManager& game = Require(GameManager::instance, "GameManager");
+    if (Require(GameKeys::instance, "GameKeys").GetLevelNumber() < 2) {
+        game.LevelComplete(0);
         return;
     }
     giveExtratime();

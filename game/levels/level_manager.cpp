@@ -1,4 +1,5 @@
 #include "game/levels/level_manager.h"
+#include "game/flow/require.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,8 +24,7 @@ const engine::Registration<LevelManager> kRegistration("LevelManager", [](auto& 
 });
 
 GameKeys& Keys() {
-    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
-    return *GameKeys::instance;
+    return Require(GameKeys::instance, "GameKeys");
 }
 
 LevelRandomization IdentityOrder(size_t count) {

@@ -20,10 +20,7 @@ void PlayerHealthTrigger::TriggerEnter(engine::Collider& other) {
     My_Vibration::Vibrate_It(engine(), kHitVibrationMs);
     // The projectile stays visible in the player's face for a moment before it is put away.
     StartRoutine(DelayHide(engine::Ref<engine::Object>(&projectile)));
-    PlayerController* player =
-        PlayerManager::instance ? PlayerManager::instance->CurrentPlayer.Get() : nullptr;
-    if (!player) throw std::runtime_error("no current player to take the hit");
-    player->HitByEnemyWeapon(1);
+    PlayerManager::Current().HitByEnemyWeapon(1);
 }
 
 engine::Routine PlayerHealthTrigger::DelayHide(engine::Ref<engine::Object> projectile) {

@@ -134,10 +134,7 @@ void ArrowsManager::TapToLaunch(float time) {
 
 engine::Routine ArrowsManager::DelayTapToLaunch(float time) {
     co_await engine::WaitSeconds{time};
-    PlayerManager* pm = PlayerManager::instance;
-    PlayerController* pc = pm ? pm->CurrentPlayer.Get() : nullptr;
-    if (!pc) throw std::runtime_error("no current player to launch");
-    pc->Launch();
+    PlayerManager::Current().Launch();
 }
 
 void ArrowsManager::StopEveryCor() {

@@ -111,10 +111,7 @@ void SwordManager::TapToLaunch(float time) {
 
 engine::Routine SwordManager::DelayTapToLaunch(float time) {
     co_await engine::WaitSeconds{time};
-    PlayerManager* pm = PlayerManager::instance;
-    PlayerController* pc = pm ? pm->CurrentPlayer.Get() : nullptr;
-    if (!pc) throw std::runtime_error("no current player to launch");
-    pc->Launch();
+    PlayerManager::Current().Launch();
     TapToLaunch(kRepeat);
 }
 

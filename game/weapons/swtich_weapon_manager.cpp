@@ -1,4 +1,5 @@
 #include "game/weapons/swtich_weapon_manager.h"
+#include "game/flow/require.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,15 +46,10 @@ CurrentSelectedWeapons FirstLoadout() {
 }
 
 PlayerController& CurrentPlayer() {
-    PlayerManager* pm = PlayerManager::instance;
-    PlayerController* pc = pm ? pm->CurrentPlayer.Get() : nullptr;
-    if (!pc) throw std::runtime_error("no current player to launch the weapon from");
-    return *pc;
+    return PlayerManager::Current();
 }
-
 GameKeys& Keys() {
-    if (!GameKeys::instance) throw std::runtime_error("no GameKeys in the scene");
-    return *GameKeys::instance;
+    return Require(GameKeys::instance, "GameKeys");
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The guard for blocks whose failures must not stop their caller.
 #include <gtest/gtest.h>
 
+#include "tests/engine/log_capture.h"
+
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -9,26 +11,7 @@
 
 namespace {
 
-// Captures what is logged while it lives.
-class LogCapture {
-  public:
-    LogCapture()
-        : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)),
-          previous_(spdlog::default_logger()) {
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    std::vector<std::string> Lines(spdlog::level::level_enum level) const {
-        std::vector<std::string> out;
-        for (const auto& m : sink_->last_raw())
-            if (m.level == level) out.emplace_back(m.payload.begin(), m.payload.end());
-        return out;
-    }
-
-  private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    std::shared_ptr<spdlog::logger> previous_;
-};
+using testing_support::LogCapture;
 
 class SdkGuardedBlock : public testing::Test {
   protected:

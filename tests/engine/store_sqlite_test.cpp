@@ -1,11 +1,13 @@
 // The SQLite save store: persistence, durability across a killed process, and the move-aside
 // rule for files that are not usable stores.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/engine/log_capture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,26 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Captures what is logged while it lives.
-class LogCapture {
-  public:
-    LogCapture()
-        : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)),
-          previous_(spdlog::default_logger()) {
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    std::vector<std::string> Lines(spdlog::level::level_enum level) const {
-        std::vector<std::string> out;
-        for (const auto& m : sink_->last_raw())
-            if (m.level == level) out.emplace_back(m.payload.begin(), m.payload.end());
-        return out;
-    }
-
-  private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    std::shared_ptr<spdlog::logger> previous_;
-};
+using testing_support::LogCapture;
 
 std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
