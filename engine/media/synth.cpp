@@ -255,12 +255,6 @@ SynthSounds::SynthSounds(std::initializer_list<std::pair<std::string, SynthRecip
     for (const auto& [name, recipe] : recipes) RegisterSynthSound(name, recipe);
 }
 
-std::vector<std::string> SynthSoundNames() {
-    std::vector<std::string> names;
-    for (const auto& [name, recipe] : Recipes()) names.push_back(name);
-    return names;
-}
-
 std::shared_ptr<AudioClip> MakeSynthClip(const std::string& id) {
     static const std::string kPrefix = "synth:";
     if (id.rfind(kPrefix, 0) != 0) return nullptr;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "engine/media/audio_clip.h"
 
@@ -44,8 +43,6 @@ void RegisterSynthSound(std::string name, SynthRecipe recipe);
 struct SynthSounds {
     SynthSounds(std::initializer_list<std::pair<std::string, SynthRecipe>> recipes);
 };
-// Every registered name, sorted.
-std::vector<std::string> SynthSoundNames();
 
 // Clip asset ids "synth:<name>" and "synth:<name>:<variant>" (variant 0..99, a slightly
 // different take of the same sound); nullptr for an unknown name or a malformed id.
