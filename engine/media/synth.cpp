@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
+#include <stdexcept>
 
 #include <glm/gtc/constants.hpp>
 
@@ -237,6 +237,24 @@ AudioClip SynthGrunt(float pitchHz, float duration, uint32_t seed) {
     return Finish("grunt", std::move(out));
 }
 
+namespace {
+std::map<std::string, SynthRecipe>& Recipes() {
+    static std::map<std::string, SynthRecipe> recipes;
+    return recipes;
+}
+}  // namespace
+
+void RegisterSynthSound(std::string name, SynthRecipe recipe) {
+    if (name.empty() || name.find(':') != std::string::npos)
+        throw std::logic_error("synth sound name \"" + name + "\" is empty or holds a colon");
+    if (!Recipes().emplace(name, std::move(recipe)).second)
+        throw std::logic_error("synth sound \"" + name + "\" is registered twice");
+}
+
+SynthSounds::SynthSounds(std::initializer_list<std::pair<std::string, SynthRecipe>> recipes) {
+    for (const auto& [name, recipe] : recipes) RegisterSynthSound(name, recipe);
+}
+
 std::shared_ptr<AudioClip> MakeSynthClip(const std::string& id) {
     static const std::string kPrefix = "synth:";
     if (id.rfind(kPrefix, 0) != 0) return nullptr;
@@ -249,33 +267,13 @@ std::shared_ptr<AudioClip> MakeSynthClip(const std::string& id) {
         variant = std::stoi(digits);
         name = name.substr(0, colon);
     }
+    auto it = Recipes().find(name);
+    if (it == Recipes().end()) return nullptr;
     const auto seed = static_cast<uint32_t>(1 + variant);
     // Each take is a little higher or lower than the first.
     static const int kSteps[] = {0, 2, -2, 1, -1, 3, -3};
     const float pitch = 1.0f + 0.04f * static_cast<float>(kSteps[variant % 7]);
-
-    using Maker = std::function<AudioClip()>;
-    const std::map<std::string, Maker> makers = {
-        {"whoosh", [&] { return SynthWhoosh(0.35f, 500.0f * pitch, 2200.0f * pitch, seed); }},
-        {"swoosh", [&] { return SynthWhoosh(0.55f, 300.0f * pitch, 1400.0f * pitch, seed); }},
-        {"arrow", [&] { return SynthWhoosh(0.18f, 1800.0f * pitch, 3200.0f * pitch, seed); }},
-        {"blast", [&] { return SynthBlast(2.2f, 55.0f * pitch, seed); }},
-        {"grenade", [&] { return SynthBlast(0.9f, 90.0f * pitch, seed); }},
-        {"hit", [&] { return SynthBlast(0.35f, 70.0f * pitch, seed); }},
-        {"arrowhit", [&] { return SynthNoiseBurst(0.08f, 0.35f, seed); }},
-        {"coin", [&] { return SynthArpeggio(1320.0f * pitch, 2, 1.335f, 0.07f, 0.35f); }},
-        {"chime", [&] { return SynthChime(880.0f * pitch, 0.8f, 4); }},
-        {"upgrade", [&] { return SynthArpeggio(523.0f * pitch, 4, 1.26f, 0.09f, 0.5f); }},
-        {"switch", [&] { return SynthClick(1500.0f * pitch, 0.06f); }},
-        {"click", [&] { return SynthClick(2400.0f * pitch, 0.03f); }},
-        {"splash", [&] { return SynthSplash(0.7f, seed); }},
-        {"break", [&] { return SynthCrumble(1.2f, 140, 0.6f, seed); }},
-        {"groundbreak", [&] { return SynthCrumble(1.0f, 90, 0.2f, seed); }},
-        {"death", [&] { return SynthGrunt(150.0f * pitch, 0.45f, seed); }},
-    };
-    auto it = makers.find(name);
-    if (it == makers.end()) return nullptr;
-    auto clip = std::make_shared<AudioClip>(it->second());
+    auto clip = std::make_shared<AudioClip>(it->second(pitch, seed));
     clip->name = id;
     return clip;
 }

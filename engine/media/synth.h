@@ -1,10 +1,13 @@
 #pragma once
-// The game's own sound synthesiser: short effects made from noise, sines and simple filters.
-// Every function is deterministic for its parameters (noise comes from `seed`), and every clip
-// is normalised to a peak of 0.9.
+// A sound synthesiser: short effects made from noise, sines and simple filters. Every function is
+// deterministic for its parameters (noise comes from `seed`), and every clip is normalised to a
+// peak of 0.9. Content names its sounds by registering recipes built from these primitives.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/media/audio_clip.h"
 
@@ -31,9 +34,18 @@ AudioClip SynthSplash(float duration, uint32_t seed);
 // A short voiced groan falling from `pitchHz`.
 AudioClip SynthGrunt(float pitchHz, float duration, uint32_t seed);
 
+// One named sound: makes a take of it from a pitch factor (1 for the first take) and a noise seed.
+using SynthRecipe = std::function<AudioClip(float pitch, uint32_t seed)>;
+
+// Registers the recipe behind "synth:<name>"; a name taken already throws std::logic_error.
+void RegisterSynthSound(std::string name, SynthRecipe recipe);
+// Registers recipes at static initialisation: `const engine::SynthSounds k({{"click", ...}});`
+struct SynthSounds {
+    SynthSounds(std::initializer_list<std::pair<std::string, SynthRecipe>> recipes);
+};
+
 // Clip asset ids "synth:<name>" and "synth:<name>:<variant>" (variant 0..99, a slightly
-// different take of the same sound). Names: whoosh, swoosh, arrow, blast, grenade, hit,
-// arrowhit, coin, chime, upgrade, switch, click, splash, break, groundbreak, death.
+// different take of the same sound); nullptr for an unknown name or a malformed id.
 std::shared_ptr<AudioClip> MakeSynthClip(const std::string& id);
 
 }  // namespace engine

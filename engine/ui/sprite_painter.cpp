@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 #include "engine/content/assets.h"
 
@@ -92,148 +93,25 @@ std::shared_ptr<Sprite> SpritePainter::Finish(std::string id, glm::vec4 border) 
     return sprite;
 }
 
-namespace {
-
-glm::vec4 Rgb(uint32_t hex, float alpha = 1.0f) {
+glm::vec4 Rgb(uint32_t hex, float alpha) {
     return {((hex >> 16) & 0xff) / 255.0f, ((hex >> 8) & 0xff) / 255.0f, (hex & 0xff) / 255.0f, alpha};
 }
 
-// Lighter at the top, darker at the bottom, for a little volume.
 std::function<glm::vec4(glm::vec2)> VerticalShade(glm::vec4 top, glm::vec4 bottom, float y0, float y1) {
     return [=](glm::vec2 p) { return glm::mix(top, bottom, std::clamp((p.y - y0) / (y1 - y0), 0.0f, 1.0f)); };
+}
+
+namespace {
+
+std::map<std::string, SpriteMaker>& Makers() {
+    static std::map<std::string, SpriteMaker> makers;
+    return makers;
 }
 
 std::shared_ptr<Sprite> White() {
     SpritePainter p(4, 4);
     p.Fill([](glm::vec2) { return -10.0f; }, glm::vec4(1.0f));
     return p.Finish("ui:white", glm::vec4(1.0f));
-}
-
-std::shared_ptr<Sprite> Coin() {
-    SpritePainter p(64, 64);
-    const glm::vec2 c(32, 32);
-    p.Fill([c](glm::vec2 q) { return SdCircle(q, c, 30); }, Rgb(0xa86f0c));  // rim
-    p.Fill([c](glm::vec2 q) { return SdCircle(q, c, 25); },
-           VerticalShade(Rgb(0xffe37a), Rgb(0xf0a818), 8, 56));
-    p.Fill([c](glm::vec2 q) { return std::abs(SdCircle(q, c, 19)) - 1.5f; }, Rgb(0xc98a12));  // embossed ring
-    p.Fill([](glm::vec2 q) { return SdCapsule(q, {22, 18}, {28, 14}, 3); }, Rgb(0xffffff, 0.7f));  // shine
-    return p.Finish("ui:coin");
-}
-
-std::shared_ptr<Sprite> Lock() {
-    SpritePainter p(64, 64);
-    const glm::vec4 dark = Rgb(0x2b2b33);
-    // Shackle: a thick ring whose lower half the body hides.
-    p.Fill(
-        [](glm::vec2 q) {
-            return std::max(std::abs(SdCircle(q, {32, 26}, 13)) - 4.0f, q.y - 30.0f);
-        },
-        Rgb(0xb8bcc6));
-    p.Fill([](glm::vec2 q) { return SdRoundedBox(q, {19, 24}, {23, 34}, 1); }, Rgb(0xb8bcc6));
-    p.Fill([](glm::vec2 q) { return SdRoundedBox(q, {41, 24}, {45, 34}, 1); }, Rgb(0xb8bcc6));
-    p.FillOutlined(
-        [](glm::vec2 q) {
-            return SdRoundedBox(q, {12, 30}, {52, 60}, 6);
-        },
-        Rgb(0xf2b41c), Rgb(0x9a6a06), 2.0f);
-    p.Fill(
-        [](glm::vec2 q) {
-            return std::min(SdCircle(q, {32, 41}, 4.5f), SdCapsule(q, {32, 42}, {32, 51}, 2));
-        },
-        dark);
-    return p.Finish("ui:lock");
-}
-
-std::shared_ptr<Sprite> WeaponArrow() {
-    SpritePainter p(128, 128);
-    const glm::vec2 tail(22, 106), tip(104, 24);
-    const glm::vec2 dir = glm::normalize(tip - tail), side(-dir.y, dir.x);
-    p.Fill([&](glm::vec2 q) { return SdCapsule(q, tail, tip - dir * 14.0f, 3.5f); }, Rgb(0x8a5a2b));
-    const std::vector<glm::vec2> head = {tip, tip - dir * 22.0f + side * 11.0f, tip - dir * 16.0f,
-                                         tip - dir * 22.0f - side * 11.0f};
-    p.FillOutlined([&](glm::vec2 q) { return SdPolygon(q, head); }, Rgb(0xd9dde3), Rgb(0x55595f), 1.5f);
-    for (float s : {1.0f, -1.0f}) {
-        const std::vector<glm::vec2> fin = {tail + dir * 4.0f, tail + dir * 24.0f,
-                                            tail + dir * 14.0f + side * s * 12.0f, tail + side * s * 12.0f};
-        p.Fill([&](glm::vec2 q) { return SdPolygon(q, fin); }, Rgb(0xd6332b));
-    }
-    return p.Finish("ui:weapon_arrow");
-}
-
-std::shared_ptr<Sprite> WeaponSword() {
-    SpritePainter p(128, 128);
-    const glm::vec2 hilt(38, 90), tip(108, 20);
-    const glm::vec2 dir = glm::normalize(tip - hilt), side(-dir.y, dir.x);
-    const std::vector<glm::vec2> blade = {hilt + side * 7.0f, tip - dir * 14.0f + side * 7.0f, tip,
-                                          tip - dir * 14.0f - side * 7.0f, hilt - side * 7.0f};
-    p.FillOutlined([&](glm::vec2 q) { return SdPolygon(q, blade); },
-                   VerticalShade(Rgb(0xf4f6fa), Rgb(0xa9b0ba), 20, 90), Rgb(0x4a4f57), 1.5f);
-    p.Fill([&](glm::vec2 q) { return SdCapsule(q, hilt + dir * 4.0f, tip - dir * 16.0f, 1.2f); },
-           Rgb(0x8d949e));
-    p.FillOutlined([&](glm::vec2 q) { return SdCapsule(q, hilt + side * 18.0f, hilt - side * 18.0f, 4.5f); },
-                   Rgb(0xe2a722), Rgb(0x7a5408), 1.5f);
-    p.Fill([&](glm::vec2 q) { return SdCapsule(q, hilt, hilt - dir * 20.0f, 4.0f); }, Rgb(0x6b3f1d));
-    p.FillOutlined([&](glm::vec2 q) { return SdCircle(q, hilt - dir * 25.0f, 6.0f); }, Rgb(0xe2a722),
-                   Rgb(0x7a5408), 1.5f);
-    return p.Finish("ui:weapon_sword");
-}
-
-std::shared_ptr<Sprite> WeaponNuke() {
-    SpritePainter p(128, 128);
-    // Tail fins above, nose down: it falls from the sky.
-    const std::vector<glm::vec2> fins = {{40, 8}, {88, 8}, {76, 40}, {52, 40}};
-    p.FillOutlined([&](glm::vec2 q) { return SdPolygon(q, fins); }, Rgb(0x59663a), Rgb(0x2a3119), 2.0f);
-    p.FillOutlined(
-        [](glm::vec2 q) {
-            return SdCapsule(q, {64, 44}, {64, 88}, 28);
-        },
-        VerticalShade(Rgb(0x8d9a5b), Rgb(0x4e5a2c), 16, 118), Rgb(0x2a3119), 2.0f);
-    const glm::vec2 c(64, 72);
-    p.Fill([c](glm::vec2 q) { return SdCircle(q, c, 17); }, Rgb(0xf5d020));
-    for (int i = 0; i < 3; ++i) {
-        const float a = glm::radians(-90.0f + 120.0f * i);
-        const float h = glm::radians(30.0f);
-        const std::vector<glm::vec2> blade = {c + 4.0f * glm::vec2(std::cos(a - h), std::sin(a - h)),
-                                              c + 15.0f * glm::vec2(std::cos(a - h), std::sin(a - h)),
-                                              c + 15.0f * glm::vec2(std::cos(a + h), std::sin(a + h)),
-                                              c + 4.0f * glm::vec2(std::cos(a + h), std::sin(a + h))};
-        p.Fill([&](glm::vec2 q) { return SdPolygon(q, blade); }, Rgb(0x1d1d1d));
-    }
-    p.Fill([c](glm::vec2 q) { return SdCircle(q, c, 2.5f); }, Rgb(0x1d1d1d));
-    return p.Finish("ui:weapon_nuke");
-}
-
-std::shared_ptr<Sprite> WeaponGrenade() {
-    SpritePainter p(128, 128);
-    const glm::vec2 c(60, 78);
-    p.FillOutlined(
-        [](glm::vec2 q) {
-            return SdRoundedBox(q, {48, 26}, {72, 44}, 3);
-        },
-        Rgb(0x9aa0a8), Rgb(0x3c4046), 2.0f);
-    p.Fill([](glm::vec2 q) { return std::abs(SdCircle(q, {84, 30}, 9)) - 2.0f; }, Rgb(0xc9ced6));  // pin ring
-    p.FillOutlined(
-        [](glm::vec2 q) {
-            return SdCapsule(q, {70, 32}, {94, 70}, 4);
-        },
-        Rgb(0x9aa0a8), Rgb(0x3c4046),
-        1.5f);  // lever
-    p.FillOutlined([c](glm::vec2 q) { return SdCircle(q, c, 36); },
-                   VerticalShade(Rgb(0x6f8a3c), Rgb(0x3b4d1c), 42, 114), Rgb(0x1f290e), 2.0f);
-    for (float y : {64.0f, 80.0f, 96.0f})
-        p.Fill(
-            [&](glm::vec2 q) {
-                return std::max(SdCapsule(q, {20, y}, {100, y}, 1.5f), SdCircle(q, c, 33));
-            },
-            Rgb(0x2e3c15));
-    for (float x : {46.0f, 60.0f, 74.0f})
-        p.Fill(
-            [&](glm::vec2 q) {
-                return std::max(SdCapsule(q, {x, 40}, {x, 116}, 1.5f), SdCircle(q, c, 33));
-            },
-            Rgb(0x2e3c15));
-    p.Fill([](glm::vec2 q) { return SdCapsule(q, {44, 58}, {50, 52}, 4); }, Rgb(0xffffff, 0.35f));
-    return p.Finish("ui:weapon_grenade");
 }
 
 // A rounded bar; sliced so it stretches to any length.
@@ -270,67 +148,35 @@ std::shared_ptr<Sprite> Circle() {
     return p.Finish("ui:circle");
 }
 
-std::shared_ptr<Sprite> Swipe() {
-    SpritePainter p(128, 128);
-    const glm::vec4 white(1.0f), outline = Rgb(0x222222, 0.85f);
-    // Two-headed arrow above the hand: swipe either way.
-    auto arrow = [](glm::vec2 q) {
-        const std::vector<glm::vec2> left = {{8, 24}, {26, 10}, {26, 38}};
-        const std::vector<glm::vec2> right = {{120, 24}, {102, 10}, {102, 38}};
-        return std::min({SdCapsule(q, {24, 24}, {104, 24}, 4), SdPolygon(q, left), SdPolygon(q, right)});
-    };
-    p.FillOutlined(arrow, white, outline, 2.5f);
-    auto hand = [](glm::vec2 q) {
-        return std::min({SdRoundedBox(q, {48, 78}, {92, 122}, 12),  // palm
-                         SdCapsule(q, {58, 50}, {58, 86}, 7),       // pointing finger
-                         SdCapsule(q, {70, 74}, {70, 88}, 6.5f), SdCapsule(q, {81, 76}, {81, 90}, 6),
-                         SdCapsule(q, {91, 80}, {90, 94}, 5.5f),
-                         SdCapsule(q, {48, 100}, {38, 86}, 6)});  // thumb
-    };
-    p.FillOutlined(hand, white, outline, 2.5f);
-    return p.Finish("ui:swipe");
-}
-
-std::shared_ptr<Sprite> Crosshair() {
-    SpritePainter p(64, 64);
-    const glm::vec2 c(32, 32);
-    auto shape = [c](glm::vec2 q) {
-        return std::min({std::abs(SdCircle(q, c, 18)) - 1.75f, SdCapsule(q, {32, 3}, {32, 11}, 1.75f),
-                         SdCapsule(q, {32, 53}, {32, 61}, 1.75f), SdCapsule(q, {3, 32}, {11, 32}, 1.75f),
-                         SdCapsule(q, {53, 32}, {61, 32}, 1.75f), SdCircle(q, c, 2.5f)});
-    };
-    p.FillOutlined(shape, glm::vec4(1.0f), Rgb(0x000000, 0.5f), 1.0f);
-    return p.Finish("ui:crosshair");
-}
-
-using Maker = std::shared_ptr<Sprite> (*)();
-const std::map<std::string, Maker>& Makers() {
-    static const std::map<std::string, Maker> makers = {
-        {"ui:white", White},
-        {"ui:coin", Coin},
-        {"ui:lock", Lock},
-        {"ui:weapon_arrow", WeaponArrow},
-        {"ui:weapon_sword", WeaponSword},
-        {"ui:weapon_nuke", WeaponNuke},
-        {"ui:weapon_grenade", WeaponGrenade},
-        {"ui:bar_base", [] { return Bar("ui:bar_base", Rgb(0x26262e, 0.85f), Rgb(0x000000, 0.9f)); }},
-        {"ui:bar_fill", [] { return Bar("ui:bar_fill", glm::vec4(1.0f), glm::vec4(0.0f)); }},
-        {"ui:panel", Panel},
-        {"ui:button", ButtonBase},
-        {"ui:circle", Circle},
-        {"ui:swipe", Swipe},
-        {"ui:crosshair", Crosshair},
-    };
-    return makers;
-}
+// The engine's own widget pieces; pictures that mean something in a game belong to its content.
+const SpriteRecipes kWidgetSprites({
+    {"ui:white", White},
+    {"ui:bar_base", [] { return Bar("ui:bar_base", Rgb(0x26262e, 0.85f), Rgb(0x000000, 0.9f)); }},
+    {"ui:bar_fill", [] { return Bar("ui:bar_fill", glm::vec4(1.0f), glm::vec4(0.0f)); }},
+    {"ui:panel", Panel},
+    {"ui:button", ButtonBase},
+    {"ui:circle", Circle},
+});
 
 const AssetProvider<Sprite> kSprites([](const std::string& id) { return MakeSprite(id); });
 
 }  // namespace
 
+void RegisterSprite(std::string id, SpriteMaker make) {
+    if (!Makers().emplace(id, std::move(make)).second)
+        throw std::logic_error("sprite \"" + id + "\" is registered twice");
+}
+
+SpriteRecipes::SpriteRecipes(std::initializer_list<std::pair<std::string, SpriteMaker>> recipes) {
+    for (const auto& [id, make] : recipes) RegisterSprite(id, make);
+}
+
 std::shared_ptr<Sprite> MakeSprite(const std::string& id) {
     auto it = Makers().find(id);
-    return it == Makers().end() ? nullptr : it->second();
+    if (it == Makers().end()) return nullptr;
+    std::shared_ptr<Sprite> sprite = it->second();
+    if (sprite) sprite->id = id;
+    return sprite;
 }
 
 std::vector<std::string> SpriteIds() {

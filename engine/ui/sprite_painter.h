@@ -1,9 +1,13 @@
 #pragma once
-// The interface's pictures, painted by code from simple 2D shapes with antialiased edges.
-// Shapes are signed distances in pixels (negative inside), y down from the top-left.
+// Pictures painted by code from simple 2D shapes with antialiased edges, and the sprite ids they
+// are registered under. Shapes are signed distances in pixels (negative inside), y down from the
+// top-left.
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,6 +23,11 @@ float SdCircle(glm::vec2 p, glm::vec2 centre, float radius);
 float SdRoundedBox(glm::vec2 p, glm::vec2 min, glm::vec2 max, float radius);
 float SdCapsule(glm::vec2 p, glm::vec2 a, glm::vec2 b, float radius);
 float SdPolygon(glm::vec2 p, const std::vector<glm::vec2>& points);
+
+// A colour from 0xRRGGBB.
+glm::vec4 Rgb(uint32_t hex, float alpha = 1.0f);
+// Lighter at the top, darker at the bottom, for a little volume: top at y0, bottom at y1.
+std::function<glm::vec4(glm::vec2)> VerticalShade(glm::vec4 top, glm::vec4 bottom, float y0, float y1);
 
 class SpritePainter {
   public:
@@ -42,9 +51,20 @@ class SpritePainter {
     std::vector<glm::vec4> pixels_;
 };
 
-// The picture of an id such as "ui:coin" (see SpriteIds); nullptr for any other id.
+// Paints the picture of one sprite id.
+using SpriteMaker = std::function<std::shared_ptr<Sprite>()>;
+
+// Registers the picture behind a sprite id; an id taken already throws std::logic_error.
+void RegisterSprite(std::string id, SpriteMaker make);
+// Registers pictures at static initialisation: `const engine::SpriteRecipes k({{"ui:coin", Coin}});`
+struct SpriteRecipes {
+    SpriteRecipes(std::initializer_list<std::pair<std::string, SpriteMaker>> recipes);
+};
+
+// The picture registered under an id such as "ui:panel", named by that id; nullptr for an id
+// nobody registered.
 std::shared_ptr<Sprite> MakeSprite(const std::string& id);
-// Every id MakeSprite knows.
+// Every registered id, sorted.
 std::vector<std::string> SpriteIds();
 
 }  // namespace engine

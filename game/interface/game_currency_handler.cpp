@@ -57,7 +57,8 @@ void GameCurrencyHandler::SaveGems() {
 }
 
 void GameCurrencyHandler::UpdateUI() {
-    UIManager::instance->CoinText->text = std::to_string(Coins);
+    // The counter is only a display: the balances work without an interface in the scene.
+    if (UIManager* ui = UIManager::instance) ui->CoinText->text = std::to_string(Coins);
 }
 
 }  // namespace game

@@ -148,10 +148,12 @@ void LevelInfo::AddKillCount(int c) {
 void LevelInfo::giveExtratime() {
     extratimeleft = 10.0f;
     ExtraTime = true;
-    UIManager& ui = *UIManager::instance;
-    ui.GamePlayInformationText->object().SetActive(true);
-    ui.GamePlayInformationText->text = "Destroy Everything";
-    ui.GamePlayTimerText->object().SetActive(true);
+    // Only the notice needs the interface; the extra time runs without it.
+    UIManager* ui = UIManager::instance;
+    if (!ui) return;
+    ui->GamePlayInformationText->object().SetActive(true);
+    ui->GamePlayInformationText->text = "Destroy Everything";
+    ui->GamePlayTimerText->object().SetActive(true);
 }
 
 void LevelInfo::Frame() {

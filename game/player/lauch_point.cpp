@@ -10,6 +10,7 @@
 #include "engine/media/trajectory_predictor.h"
 #include "engine/physics/physics_world.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/require.h"
 #include "game/weapons/arrows_manager.h"
 
 namespace game {
@@ -59,8 +60,7 @@ void LauchPoint::GetLineRenderer() {
         // The path is never drawn; its points stay for the sword and the nuke.
         line->SetEnabled(false);
     }
-    if (!GameManager::instance) throw std::runtime_error("no GameManager to open the start input");
-    GameManager::instance->SetPreGameStart(true);
+    Require(GameManager::instance, "GameManager").SetPreGameStart(true);
 }
 
 void LauchPoint::LateFrame() {
@@ -72,10 +72,9 @@ void LauchPoint::LateFrame() {
 
     engine::Object* origin = launchPoints.empty() ? nullptr : launchPoints[0].Get();
     if (!origin) throw std::runtime_error("LauchPoint has no launch point 0 to predict from");
-    if (!ArrowsManager::instance) throw std::runtime_error("no ArrowsManager to give the aim's launch speed");
+    const float launchSpeed = Require(ArrowsManager::instance, "ArrowsManager").ArrowRange;
     const engine::Transform& from = origin->transform();
-    predictor->Predict(from.position(), from.forward() * ArrowsManager::instance->ArrowRange,
-                       engine().physics().gravity(), 0.0f);
+    predictor->Predict(from.position(), from.forward() * launchSpeed, engine().physics().gravity(), 0.0f);
 
     engine::LineRenderer* line = LR.Get();
     engine::Object* cross = CrossHair.Get();
