@@ -6,7 +6,6 @@
 
 #include "engine/core/object.h"
 #include "game/flow/require.h"
-#include "game/player/player_controller.h"
 #include "game/weapons/arrows_manager.h"
 #include "game/weapons/sword_manager.h"
 #include "game/weapons/weapon_manager.h"

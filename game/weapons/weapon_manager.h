@@ -22,10 +22,6 @@
 #include "game/flow/pooled_manager.h"
 #include "game/weapons/weapon.h"
 
-namespace engine {
-class Transform;
-}
-
 namespace game {
 
 class PlayerController;
@@ -70,16 +66,18 @@ class WeaponManager : public engine::Component {
     // Euler degrees of `t` with the yaw moved by a random amount in [-degrees, degrees].
     glm::vec3 SpreadYaw(const engine::Transform& t, float degrees);
 
-    // Ring pool helpers. The cursor is the index of the next object to hand out.
-    // `size` copies of `prefab`, inactive children of this manager; `prefabField` names it in errors.
+    // Ring pools. `size` inactive copies of `prefab` under this manager; `prefabField` names the
+    // template in errors.
     template <class T>
     void CreateRing(std::vector<engine::Ref<T>>& pool, const engine::Ref<T>& prefab, int size,
                     const char* prefabField);
+    // The object at the cursor, whatever it is doing; the cursor moves on and wraps to 0.
     template <class T>
     T& NextOfRing(std::vector<engine::Ref<T>>& pool, const char* what);
     // Every object reset, parked under this manager and deactivated; the cursor stays.
     template <class T>
     void ResetRing(std::vector<engine::Ref<T>>& pool);
+    // Index of the next pool object to hand out.
     int RingCursor = 0;
 
   private:
