@@ -1,9 +1,9 @@
 #include "game/flow/game_manager.h"
-#include "game/flow/require.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
@@ -14,13 +14,13 @@
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
 #include "game/flow/game_keys.h"
+#include "game/flow/require.h"
 #include "game/interface/game_currency_handler.h"
 #include "game/interface/ui_manager.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
-#include "game/weapons/arrows_manager.h"
-#include "game/weapons/sword_manager.h"
 #include "game/weapons/swtich_weapon_manager.h"
+#include "game/weapons/weapon_kinds.h"
 
 namespace game {
 namespace {
@@ -126,7 +126,7 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
             Show(ui.GamePlayInputCanvas, false);
             Show(ui.GamePlayDailogue, false);
             Switcher().StopWeapons();
-            LevelInfo* level = LevelManager::instance ? LevelManager::instance->CurrentLevel.Get() : nullptr;
+            LevelInfo* level = Require(LevelManager::instance, "LevelManager").CurrentLevel.Get();
             if (!level) throw std::runtime_error("no current level to pay out");
             const int award =
                 engine().random().Range(5, 10) + level->EnemyCoinCount + level->BrokenStuffCoinCount;
@@ -176,7 +176,7 @@ engine::Routine GameManager::NextRoutine() {
         .SetEase(engine::Ease::Linear)
         .OnUpdate([counted, awardText, show] { show(awardText, *counted); });
     co_await engine::WaitSeconds{2.5};
-    if (GameCurrencyHandler::instance) GameCurrencyHandler::instance->UpdateUI();
+    if (GameCurrencyHandler* currency = GameCurrencyHandler::instance) currency->UpdateUI();
     NextLevelIteration();
     RetryBtn();
 }
@@ -198,15 +198,17 @@ void GameManager::RetryBtn() {
 }
 
 void GameManager::ResetGamePlay() {
-    if (SwtichWeaponManager::instance) SwtichWeaponManager::instance->StopWeapons();
-    // Water splashes, nukes, grenades and coin flights reset here once they exist.
-    if (ArrowsManager::instance) ArrowsManager::instance->ResetArrows();
-    if (SwordManager::instance) SwordManager::instance->ResetSword();
+    if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->StopWeapons();
+    // Water splashes reset here once they exist.
+    ResetEveryWeaponPool();
+    // Coin flights reset here once they exist.
     Keys().SetDontDrestroyCheck(1);
 }
 
 void GameManager::CameraShake() {
-    engine::Camera& cam = *camera_;
+    engine::Camera* camera = camera_.Get();
+    if (!camera) throw std::runtime_error("GameManager has no camera to shake");
+    engine::Camera& cam = *camera;
     engine().tweens().PauseAll(cam.object());
     engine().tweens().ShakePosition(cam.object(), 1.0f, 2.0f, 5, 12.5f, true).SetEase(engine::Ease::Linear);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
@@ -10,11 +9,11 @@
 #include "engine/core/type_registry.h"
 #include "engine/ui/image.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/require.h"
 #include "game/interface/ui_manager.h"
 #include "game/player/lauch_point.h"
 #include "game/player/player_health_trigger.h"
-#include "game/weapons/arrows_manager.h"
-#include "game/weapons/sword_manager.h"
+#include "game/weapons/weapon_kinds.h"
 
 namespace game {
 namespace {
@@ -50,19 +49,7 @@ void PlayerController::Launch() {
 engine::Routine PlayerController::DelayLaunch() {
     co_await engine::WaitSeconds{0.0};
     // The weapon in force is the one selected when the launch comes due, not when it was asked.
-    switch (SelectedWeapon) {
-        case Weapon::Arrow:
-            if (!ArrowsManager::instance) throw std::runtime_error("no ArrowsManager to launch the arrow");
-            ArrowsManager::instance->ArrowLaunch(this);
-            break;
-        case Weapon::Sword:
-            if (!SwordManager::instance) throw std::runtime_error("no SwordManager to launch the sword");
-            SwordManager::instance->SwordLaunch(this);
-            break;
-        case Weapon::Nuke:     // NukeManager::instance->NukeLaunch(this) once the nuke exists
-        case Weapon::Grenade:  // GrenadeManager::instance->GrenadeLaunch(this) once the grenade exists
-            break;
-    }
+    if (const WeaponKind* kind = FindWeaponKind(SelectedWeapon)) kind->Launch(*this);
 }
 
 void PlayerController::HitByEnemyWeapon(int value) {
@@ -79,8 +66,7 @@ void PlayerController::HitByEnemyWeapon(int value) {
         return;
     }
     Health = 0;
-    if (!GameManager::instance) throw std::runtime_error("no GameManager to end the play");
-    GameManager::instance->GameOver(0.0f);
+    Require(GameManager::instance, "GameManager").GameOver(0.0f);
 }
 
 }  // namespace game

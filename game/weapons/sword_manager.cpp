@@ -12,27 +12,29 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tweens.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/player_manager.h"
-#include "game/flow/pooled_manager.h"
 #include "game/interface/sounds_manager.h"
 #include "game/interface/vibration_bridge.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
 #include "game/player/lauch_point.h"
 #include "game/player/player_controller.h"
-#include "game/weapons/arrows_manager.h"
 #include "game/weapons/sword_info.h"
 
 namespace game {
 namespace {
-const engine::Registration<SwordManager> kRegistration("SwordManager", [](auto& t) {
+const engine::Registration<SwordManager, WeaponManager> kRegistration("SwordManager", [](auto& t) {
     t.Field("SwordPrefab", &SwordManager::SwordPrefab);
-    t.Operation("StopEveryCor", &SwordManager::StopEveryCor);
     t.Operation("ResetSword", &SwordManager::ResetSword);
     t.Operation("BuyOrSelectSword", &SwordManager::BuyOrSelectSword);
 });
 
 const glm::vec3 kParked{1000.0f, 1000.0f, 1000.0f};
+
+SwordInfo& TheSword(const engine::Ref<SwordInfo>& sword) {
+    SwordInfo* s = sword.Get();
+    if (!s) throw std::runtime_error("SwordManager has no sword");
+    return *s;
+}
 
 engine::Object& GameplayCamera() {
     GameManager* gm = GameManager::instance;
@@ -56,16 +58,6 @@ float SwordManager::StrikePitch(size_t points) {
     return -90.0f + (0.0f - -90.0f) * t;
 }
 
-void SwordManager::Wake() {
-    if (!ClaimPooledManager(*this)) return;
-    instance = this;
-    createsword();
-}
-
-void SwordManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
-
 SwordInfo* SwordManager::sword() const {
     return Sword.Get();
 }
@@ -79,15 +71,14 @@ void SwordManager::createsword() {
 }
 
 void SwordManager::ResetSword() {
-    SwordInfo& s = *Sword;
+    SwordInfo& s = TheSword(Sword);
     s.ResetMe();
     s.object().SetParent(&object(), true);
     s.transform().localPosition = kParked;
 }
 
 void SwordManager::StopEveryCor() {
-    StopLaunchCor();
-    StopTapLaunchCor();
+    WeaponManager::StopEveryCor();
     SwordInfo* s = Sword.Get();
     if (!s) return;
     if (auto* mesh = s->Mesh_.Get()) mesh->SetEnabled(false);
@@ -97,45 +88,19 @@ void SwordManager::StopEveryCor() {
             if (auto* w = wave.Get()) w->transform().localScale = glm::vec3(0.0f);
 }
 
-void SwordManager::StopLaunchCor() {
-    StopRoutine(LaunchCor);
-}
-void SwordManager::StopTapLaunchCor() {
-    StopRoutine(TapLaunchCor);
-}
-
-void SwordManager::TapToLaunch(float time) {
-    StopTapLaunchCor();
-    TapLaunchCor = StartRoutine(DelayTapToLaunch(time));
-}
-
-engine::Routine SwordManager::DelayTapToLaunch(float time) {
-    co_await engine::WaitSeconds{time};
-    PlayerManager::Current().Launch();
-    TapToLaunch(kRepeat);
-}
-
-void SwordManager::SwordLaunch(PlayerController* PC) {
-    StopLaunchCor();
-    LaunchCor = StartRoutine(DelayLaunch(engine::Ref<PlayerController>(PC)));
-}
-
 engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     co_await engine::WaitSeconds{0.0};
     // A launch asked for just before a scene reload finds its player gone: nothing to strike for.
     if (!PC) co_return;
 
     // Blade ready at the camera, then free of any parent with that pose.
-    SwordInfo& s = *Sword;
+    SwordInfo& s = TheSword(Sword);
     engine::Object& blade = s.object();
     engine::Transform& t = blade.transform();
     blade.SetActive(true);
     s.ResetMe();
     if (auto* mesh = s.Mesh_.Get()) mesh->SetEnabled(true);
-    LauchPoint* lp = PC->LaunchPoint_.Get();
-    if (!lp || lp->launchPoints.empty() || !lp->launchPoints[0])
-        throw std::runtime_error("the player has no launch point for the sword");
-    t.SetParent(&lp->launchPoints[0]->transform(), false);
+    t.SetParent(&LaunchOrigin(*PC), false);
     t.localPosition = glm::vec3(0.0f);
     t.localRotation = glm::quat(1, 0, 0, 0);
     engine::Object& camera = GameplayCamera();
@@ -145,8 +110,9 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     // Loose at the top of the hierarchy, it must still outlive a scene reload like its manager.
     if (engine().IsSurvivor(object())) engine().SurviveSceneLoads(blade);
 
-    // Aim at the end of the predicted path, pitched by its length.
-    engine::LineRenderer* line = lp->LR.Get();
+    // Aim at the end of the predicted path, pitched by its length (LaunchOrigin vouched for the
+    // launch point).
+    engine::LineRenderer* line = PC->LaunchPoint_->LR.Get();
     if (!line || line->positionCount() == 0)
         throw std::runtime_error("the sword has no aim path to strike along");
     std::vector<glm::vec3> path;
@@ -199,10 +165,6 @@ void SwordManager::SwordEffect(const glm::vec3& Direction, engine::Transform& EC
     if (!body || body->isKinematic) return;
     const glm::vec3 world = SI.transform().TransformDirection(Direction);
     body->AddForce(world * kImpulse, engine::ForceMode::Impulse);
-}
-
-void SwordManager::BuyOrSelectSword(int price) {
-    BuyWeaponWithCoins(Weapon::Sword, price);
 }
 
 }  // namespace game

@@ -1,14 +1,14 @@
 #pragma once
 // The sword weapon: one pooled sword that slams onto the aimed spot every 2.5 s while active and
-// sends waves sideways. Same manager pattern as the arrows (survives reloads, launch and tap
-// routines, stop, reset, purchase).
-#include <vector>
+// sends waves sideways. The tap, stop, reset and purchase plumbing is the weapon family's
+// (weapon_manager.h).
+#include <cstddef>
 
 #include <glm/glm.hpp>
 
-#include "engine/core/component.h"
 #include "engine/core/identity.h"
 #include "engine/core/routine.h"
+#include "game/weapons/weapon_manager.h"
 
 namespace engine {
 class Transform;
@@ -19,29 +19,23 @@ namespace game {
 class SwordInfo;
 class PlayerController;
 
-class SwordManager : public engine::Component {
+class SwordManager : public WeaponManagerOf<SwordManager> {
   public:
-    static inline SwordManager* instance = nullptr;
-    static constexpr float kRepeat = 2.5f;
     static constexpr float kStrikeTime = 0.5f;
     static constexpr float kImpulse = 125.0f;
 
     engine::Ref<SwordInfo> SwordPrefab;
 
-    void Wake() override;
-    void OnDestroy() override;
+    SwordManager() : WeaponManagerOf(Weapon::Sword) {}
 
     // Restarts the strike from PC's camera towards the end of its aim path.
-    void SwordLaunch(PlayerController* PC);
-    // After `time` s asks the current player to launch, then re-arms itself for 2.5 s.
-    void TapToLaunch(float time);
+    void SwordLaunch(PlayerController* PC) { LaunchBy(PC); }
     // Stops strike and tap, hides the blade, its hand and its waves.
-    void StopEveryCor();
-    void StopLaunchCor();
-    void StopTapLaunchCor();
+    void StopEveryCor() override;
     // Resets the sword and parks it far out of sight under this manager.
     void ResetSword();
-    void BuyOrSelectSword(int price);
+    void ResetPool() override { ResetSword(); }
+    void BuyOrSelectSword(int price) { BuyWithCoins(price); }
     // A wave touched EC: push its non-kinematic body along Direction (sword space) by 125.
     void SwordEffect(const glm::vec3& Direction, engine::Transform& EC, SwordInfo& SI);
 
@@ -51,14 +45,12 @@ class SwordManager : public engine::Component {
     static float StrikePitch(size_t points);
 
   private:
+    void CreatePool() override { createsword(); }
     void createsword();
-    engine::Routine DelayLaunch(engine::Ref<PlayerController> PC);
-    engine::Routine DelayTapToLaunch(float time);
+    engine::Routine DelayLaunch(engine::Ref<PlayerController> PC) override;
 
     engine::Ref<SwordInfo> Sword;
     glm::vec3 positions{5.0f, 3.0f, 3.2f};
-    engine::RoutineHandle LaunchCor;
-    engine::RoutineHandle TapLaunchCor;
 };
 
 }  // namespace game

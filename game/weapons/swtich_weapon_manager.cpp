@@ -1,5 +1,4 @@
 #include "game/weapons/swtich_weapon_manager.h"
-#include "game/flow/require.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,14 +14,14 @@
 #include "game/flow/game_keys.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/player_manager.h"
+#include "game/flow/require.h"
 #include "game/interface/sounds_manager.h"
 #include "game/interface/ui_manager.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
 #include "game/player/player_controller.h"
-#include "game/weapons/arrows_manager.h"
-#include "game/weapons/sword_manager.h"
 #include "game/weapons/weapon_info.h"
+#include "game/weapons/weapon_kinds.h"
 
 namespace game {
 namespace {
@@ -153,30 +152,16 @@ engine::Routine SwtichWeaponManager::DelaySwitchWeapon(float time) {
 }
 
 void SwtichWeaponManager::StopWeapons() {
-    // A manager missing from the scene has nothing running to stop.
-    if (ArrowsManager::instance) ArrowsManager::instance->StopEveryCor();
-    if (SwordManager::instance) SwordManager::instance->StopEveryCor();
-    // The nuke and grenade managers' StopEveryCor go here once those weapons exist.
+    StopEveryWeapon();
 }
 
 void SwtichWeaponManager::AttackWithSelectedWeapon(Weapon::Weapon_ w) {
     PlayerController& player = CurrentPlayer();
     player.SelectedWeapon = w;
-    switch (w) {
-        case Weapon::Arrow:
-            if (!ArrowsManager::instance) throw std::runtime_error("no ArrowsManager for the arrow's turn");
-            ArrowsManager::instance->ArrowLaunch(&player);
-            break;
-        case Weapon::Sword:
-            if (!SwordManager::instance) throw std::runtime_error("no SwordManager for the sword's turn");
-            SwordManager::instance->TapToLaunch(1.0f);
-            break;
-        case Weapon::Nuke:     // NukeManager.TapToLaunch(0) once the nuke exists
-        case Weapon::Grenade:  // GrenadeManager.GrenadeLaunch(player) once the grenade exists
-            break;
-        default:
-            return;
-    }
+    // A value that names no weapon starts nothing and sounds nothing.
+    const WeaponKind* kind = FindWeaponKind(w);
+    if (!kind) return;
+    kind->StartTurn(player);
     if (!InExtraTime())
         if (SoundsManager* sounds = SoundsManager::instance)
             sounds->PlaySound(sounds->WeaponSwitchSound, AS.Get(), 1.0f);
@@ -207,19 +192,7 @@ void SwtichWeaponManager::BuyWeapon(Weapon::Weapon_ w, engine::AudioSource* butt
     if (keys.GetWeaponLockStatus(w) != 0) {
         AddNewWeapon(w);
     } else {
-        const int balance = keys.GetCoins();
-        switch (w) {
-            case Weapon::Arrow:
-                if (ArrowsManager::instance) ArrowsManager::instance->BuyOrSelectArrow(balance);
-                break;
-            case Weapon::Sword:
-                if (SwordManager::instance) SwordManager::instance->BuyOrSelectSword(balance);
-                break;
-            case Weapon::Nuke:     // NukeManager.BuyOrSelectNuke(balance) once the nuke exists
-            case Weapon::Grenade:  // GrenadeManager.BuyOrSelectArrow(balance) once the grenade exists
-            default:
-                break;
-        }
+        if (const WeaponKind* kind = FindWeaponKind(w)) kind->Buy(keys.GetCoins());
         if (keys.GetFirstWeaponBuyTutorialCheck() == 0) {
             keys.SetFirstWeaponBuyTutorialCheck(1);
             // The selection screen's ForceFullTutorial(false) ends the first-buy tutorial here.
@@ -239,8 +212,7 @@ int SwtichWeaponManager::AlreadyExistInCurrentWeaponIndexNumber(Weapon::Weapon_ 
 }
 
 bool SwtichWeaponManager::isAWeapon(const engine::Object& tag_) {
-    return tag_.CompareTag("Arrow") || tag_.CompareTag("Sword") || tag_.CompareTag("Nuke") ||
-           tag_.CompareTag("Grenade");
+    return HasWeaponTag(tag_);
 }
 
 void SwtichWeaponManager::StopEnableDisableMesh_Cor(WeaponInfo& WI) {
