@@ -31,15 +31,19 @@ class WeaponShots : public WeaponsStage {
         Weapon::Weapon_ weapon;
         double at;  // seconds after the request
     };
-    // Runs frames for up to `seconds` and reports the first arrow or sword strike that leaves.
+    // Runs frames for up to `seconds` and reports the first arrow, sword strike or grenade that
+    // leaves.
     std::optional<Shot> FirstShot(double seconds) {
         game::ArrowsManager* live = game::ArrowsManager::instance;
         const int arrowsBefore = live ? live->nextArrowIndex() : 0;
+        game::GrenadeManager* thrower = game::GrenadeManager::instance;
+        const int grenadesBefore = thrower ? thrower->nextGrenadeIndex() : 0;
         const double start = engine.time().now;
         while (engine.time().now - start < seconds) {
             engine.RunFrame();
             const double at = engine.time().now - start;
             if (live && live->nextArrowIndex() != arrowsBefore) return Shot{Weapon::Arrow, at};
+            if (thrower && thrower->nextGrenadeIndex() != grenadesBefore) return Shot{Weapon::Grenade, at};
             // A strike starts by taking the blade off its parent.
             if (game::SwordManager* sword = game::SwordManager::instance)
                 if (sword->sword()->object().parent() == nullptr) return Shot{Weapon::Sword, at};
@@ -65,7 +69,7 @@ class WeaponTable : public WeaponShots {
     }
     bool AnythingRunning() const {
         return arrows->launchRunning() || arrows->tapRunning() || swords->launchRunning() ||
-               swords->tapRunning();
+               swords->tapRunning() || grenades->launchRunning() || grenades->tapRunning();
     }
     // Back to the parked state between cases.
     void Settle() {
@@ -88,9 +92,9 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
     const Case cases[] = {
         {Weapon::Arrow, true, false, Weapon::Arrow, 2.0 / 60.0, true},
         {Weapon::Sword, false, true, Weapon::Sword, 1.0 + 3.0 / 60.0, true},
-        // Not built yet: the rotation moves on to them, but nothing fires.
+        // Not built yet: the rotation moves on to it, but nothing fires.
         {Weapon::Nuke, false, false, std::nullopt, 0.0, true},
-        {Weapon::Grenade, false, false, std::nullopt, 0.0, true},
+        {Weapon::Grenade, false, false, Weapon::Grenade, 2.0 / 60.0, true},
         {kNoWeapon, false, false, std::nullopt, 0.0, false},
     };
     for (const Case& c : cases) {
@@ -105,6 +109,7 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         EXPECT_EQ(swords->tapRunning(), c.swordTap);
         EXPECT_FALSE(arrows->tapRunning());
         EXPECT_FALSE(swords->launchRunning());
+        EXPECT_EQ(grenades->launchRunning(), c.weapon == Weapon::Grenade);
         EXPECT_EQ(swm->AS->isPlaying(), c.sound);
         const std::optional<Shot> shot = FirstShot(2.0);
         ASSERT_EQ(shot.has_value(), c.fires.has_value());
@@ -124,7 +129,7 @@ TEST_F(WeaponTable, ThePlayersLaunchGoesToTheSelectedWeaponsManager) {
     const Case cases[] = {{Weapon::Arrow, Weapon::Arrow},
                           {Weapon::Sword, Weapon::Sword},
                           {Weapon::Nuke, std::nullopt},
-                          {Weapon::Grenade, std::nullopt},
+                          {Weapon::Grenade, Weapon::Grenade},
                           {kNoWeapon, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.weapon));
@@ -148,22 +153,27 @@ TEST_F(WeaponTable, StoppingTheWeaponsStopsEveryManager) {
     arrows->TapToLaunch(5.0f);
     swords->SwordLaunch(player);
     swords->TapToLaunch(1.0f);
+    grenades->GrenadeLaunch(player);
     engine.RunFrame();
     ASSERT_TRUE(arrows->launchRunning() && arrows->tapRunning() && swords->launchRunning() &&
-                swords->tapRunning());
+                swords->tapRunning() && grenades->launchRunning());
     const int handed = arrows->nextArrowIndex();
+    const int thrown = grenades->nextGrenadeIndex();
     swm->StopWeapons();
     EXPECT_FALSE(AnythingRunning());
     EXPECT_FALSE(swords->sword()->Mesh_->enabled()) << "the sword's own part of the stop";
     RunFor(6.0);
     EXPECT_EQ(arrows->nextArrowIndex(), handed);
+    EXPECT_EQ(grenades->nextGrenadeIndex(), thrown);
 }
 
 TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
     arrows->ArrowLaunch(player);
     swords->SwordLaunch(player);
-    RunFor(0.3);  // arrows in the air, the blade on its way down
+    grenades->GrenadeLaunch(player);
+    RunFor(0.4);  // arrows in the air, the blade on its way down, a grenade lit
     ASSERT_EQ(swords->sword()->object().parent(), nullptr);
+    ASSERT_TRUE(grenades->Grenades[0]->DetonateCor.running());
     const int cursor = arrows->nextArrowIndex();
     gm->ResetGamePlay();
     EXPECT_FALSE(AnythingRunning());
@@ -172,6 +182,11 @@ TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
         EXPECT_EQ(a->object().parent(), pooled);
     }
     EXPECT_EQ(arrows->nextArrowIndex(), cursor);
+    for (auto& g : grenades->Grenades) {
+        EXPECT_FALSE(g->object().activeSelf());
+        EXPECT_EQ(g->object().parent(), pooled);
+        EXPECT_FALSE(g->DetonateCor.running());
+    }
     EXPECT_EQ(swords->sword()->object().parent(), pooled);
     EXPECT_EQ(swords->sword()->transform().localPosition, glm::vec3(1000.0f));
     EXPECT_EQ(store.GetInt(game::GameConstraints::DontDestroyCheck, 0), 1);
@@ -186,7 +201,7 @@ TEST_F(WeaponTable, TheShopsPurchaseReachesOnlyItsOwnWeaponsManager) {
     const Case cases[] = {{Weapon::Arrow, true},
                           {Weapon::Sword, true},
                           {Weapon::Nuke, false},
-                          {Weapon::Grenade, false},
+                          {Weapon::Grenade, true},
                           {kNoWeapon, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.weapon));
@@ -264,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Weapons, MissingManager,
 
 TEST_F(WeaponTable, AWeaponNotBuiltYetIsLoggedOnceAtMost) {
     testing_support::LogCapture log;
-    for (Weapon::Weapon_ w : {Weapon::Nuke, Weapon::Grenade}) {
+    for (Weapon::Weapon_ w : {Weapon::Nuke}) {
         for (int i = 0; i < 3; ++i) {
             swm->CurrentWeapons.Weapons = {w};
             swm->SwitchWeapon(0);
@@ -274,14 +289,11 @@ TEST_F(WeaponTable, AWeaponNotBuiltYetIsLoggedOnceAtMost) {
             RunFor(0.1);
         }
     }
-    int nuke = 0, grenade = 0;
-    for (const std::string& line : log.Lines(spdlog::level::warn)) {
+    int nuke = 0;
+    for (const std::string& line : log.Lines(spdlog::level::warn))
         nuke += line.find("Nuke") != std::string::npos;
-        grenade += line.find("Grenade") != std::string::npos;
-    }
     // Once per run: an earlier test in the same process may already have said it.
     EXPECT_LE(nuke, 1);
-    EXPECT_LE(grenade, 1);
     EXPECT_FALSE(AnythingRunning());
 }
 

@@ -14,6 +14,7 @@
 #include "engine/media/audio_source.h"
 #include "engine/media/camera.h"
 #include "engine/media/line_renderer.h"
+#include "engine/media/particle_effect.h"
 #include "engine/media/renderer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -32,6 +33,9 @@
 #include "game/player/player_controller.h"
 #include "game/weapons/arrow_info.h"
 #include "game/weapons/arrows_manager.h"
+#include "game/weapons/grenade_detonate_trigger.h"
+#include "game/weapons/grenade_info.h"
+#include "game/weapons/grenade_manager.h"
 #include "game/weapons/sword_effect_trigger.h"
 #include "game/weapons/sword_info.h"
 #include "game/weapons/sword_manager.h"
@@ -119,7 +123,8 @@ class WeaponsStage : public ::testing::Test {
         path->SetPositions(std::move(p));
     }
 
-    // Wakes the pooled managers (arrows, sword) and the switch manager, in the scene's order.
+    // Wakes the pooled managers (arrows, sword, grenades) and the switch manager, in the scene's
+    // order.
     void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow},
                                                             {3.0f, game::Weapon::Sword}}) {
         pooled = &engine.CreateObject("Pooled");
@@ -129,6 +134,9 @@ class WeaponsStage : public ::testing::Test {
         arrows->ArrowRange = 20.0f;
         swords = &pooled->AddComponent<game::SwordManager>();
         swords->SwordPrefab = &MakeSwordPrefab();
+        grenades = &pooled->AddComponent<game::GrenadeManager>();
+        grenades->GrenadePrefab = &MakeGrenadePrefab();
+        grenades->GrenadeRange = 12.0f;
         pooled->SetActive(true);
 
         engine::Object& swmObject = engine.CreateObject("SwitchWeapon");
@@ -179,6 +187,46 @@ class WeaponsStage : public ::testing::Test {
         return info;
     }
 
+    // A grenade as the content builds one: a small continuous body with a visible part, its blast
+    // effect (with the blast sound source) under its resting parent, and its blast volume at scale 0.
+    game::GrenadeInfo& MakeGrenadePrefab() {
+        auto& o = *prefabs.emplace_back(std::make_unique<engine::Object>("GrenadePrefab"));
+        o.tag = "Grenade";
+        auto& info = o.AddComponent<game::GrenadeInfo>();
+        info.rig = &o.AddComponent<engine::RigidBody>();
+        info.rig->mass = 0.4f;
+        info.rig->isKinematic = true;
+        info.rig->useGravity = false;
+        info.rig->collisionDetection = engine::CollisionDetection::Continuous;
+        auto& col = o.AddComponent<engine::SphereCollider>();
+        col.radius = 0.1f;
+        info.col_ = &col;
+        engine::Object& body = o.AddChild("Body");
+        info.Mesh_ = &body.AddComponent<engine::MeshRenderer>();
+        info.meshes.push_back(info.Mesh_);
+        info.meshes.push_back(&o.AddChild("Lever").AddComponent<engine::MeshRenderer>());
+        engine::Object& rest = o.AddChild("BlastParent");
+        info.BlastParticleParent = &rest;
+        engine::Object& blast = rest.AddChild("Blast");
+        blast.SetActive(false);
+        auto& fire = blast.AddComponent<engine::ParticleEffect>();
+        fire.looping = false;
+        fire.rateOverTime = 0.0f;
+        fire.bursts = {{0.0f, 10}};
+        info.BlastParticles.push_back(&fire);
+        info.BlastParticles.push_back(&blast.AddChild("Smoke").AddComponent<engine::ParticleEffect>());
+        info.BlastAS = &blast.AddComponent<engine::AudioSource>();
+        info.BlastAS->playOnWake = false;
+        engine::Object& volume = o.AddChild("BlastVolume");
+        volume.tag = "Grenade";
+        volume.transform().localScale = glm::vec3(0.0f);
+        auto& trigger = volume.AddComponent<engine::SphereCollider>();
+        trigger.isTrigger = true;
+        trigger.radius = 0.5f;
+        info.ExplosionGrenadeDetonateTrigger = &volume.AddComponent<game::GrenadeDetonateTrigger>();
+        return info;
+    }
+
     // Does the transform point exactly along the aim (within a thousandth of a degree)?
     bool AlongTheAim(const engine::Transform& t) const {
         const glm::vec3 a = t.forward();
@@ -209,6 +257,7 @@ class WeaponsStage : public ::testing::Test {
     engine::Object* pooled = nullptr;
     game::ArrowsManager* arrows = nullptr;
     game::SwordManager* swords = nullptr;
+    game::GrenadeManager* grenades = nullptr;
     game::SwtichWeaponManager* swm = nullptr;
 };
 
