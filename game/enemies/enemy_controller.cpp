@@ -45,6 +45,7 @@ const engine::Registration<EnemyController> kReg("EnemyController", [](auto& t) 
     t.Field("MoveDirection", &EnemyController::MoveDirection);
     t.Field("AS", &EnemyController::AS);
     t.Field("IGiveCoin", &EnemyController::IGiveCoin);
+    t.Field("RagdollMass", &EnemyController::RagdollMass);
     t.Operation("ReachDistination", &EnemyController::ReachDistination);
     t.Operation("ReachDestinationDelay", &EnemyController::ReachDestinationDelay);
     t.Operation("ResetMe", &EnemyController::ResetMe);
@@ -53,7 +54,6 @@ const engine::Registration<EnemyController> kReg("EnemyController", [](auto& t) 
 // Giants struck with both the arrow and the ignore flag die at this hit.
 constexpr int kGiantArrowHitsToDie = 7;
 constexpr float kRagdollPush = 5000.0f;
-constexpr float kRagdollBodyMass = 2.0f;
 constexpr float kGroundProbeLength = 0.005f;
 constexpr float kProbeLift = 0.5f;
 constexpr float kProbeSlack = 0.5f;
@@ -112,7 +112,7 @@ void EnemyController::GetAllCharacterJoint() {
     rigidID.clear();
     if (EAC) {
         for (engine::RigidBody* body : EAC->object().GetComponentsInChildren<engine::RigidBody>(true)) {
-            body->mass = kRagdollBodyMass;
+            body->mass = RagdollMass;
             rigidID.emplace_back(body);
         }
     }

@@ -9,6 +9,7 @@
 #include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/weapons/grenade_demolishable.h"
+#include "tests/game/enemies/enemy_fixture.h"
 #include "tests/game/weapons/weapons_fixture.h"
 
 namespace weapons_test {
@@ -17,6 +18,7 @@ namespace {
 using game::GrenadeInfo;
 using game::GrenadeManager;
 using game::Weapon;
+using Kind = game::EnemyType::Type;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kStep = 0.02;  // one fixed physics step
@@ -355,6 +357,60 @@ TEST_F(GrenadeStage, APoolResetCancelsWaitingDetonationsAndPutsEveryGrenadeBack)
     for (GrenadeInfo* g : waiting) {
         EXPECT_FALSE(g->object().activeSelf());
         EXPECT_FALSE(g->BlastAS->isPlaying());
+    }
+}
+
+// The authored grenade among the authored enemies, on flat ground.
+class AuthoredGrenade : public enemy_test::EnemyFixture {
+  protected:
+    AuthoredGrenade() {
+        engine.Instantiate(library.Template("player/sounds_manager"));
+        engine::Object& pooled = engine.CreateObject("Pooled");
+        pooled.SetActive(false);
+        grenades = &pooled.AddComponent<GrenadeManager>();
+        grenades->GrenadePrefab = library.Template("weapons/grenade").GetComponent<GrenadeInfo>();
+        pooled.SetActive(true);
+    }
+    game::GrenadeManager* grenades = nullptr;
+};
+
+TEST_F(AuthoredGrenade, ABurstAtAFigureFeetKillsItAndTossesItsRagdollUpWithinSight) {
+    for (Kind kind : {Kind::EnemyUnarmored, Kind::EnemyGaintUnarmored}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const glm::vec3 feet{static_cast<float>(kind) * 20.0f, 0, 10};
+        game::EnemyController& enemy = Spawn(kind, feet);
+        RunFor(0.1);
+        enemy.enemyspeed = 0.0f;
+        GrenadeInfo& g = *grenades->GetGrenade();
+        g.object().SetActive(true);
+        g.ResetMe();
+        const glm::vec3 at = enemy.transform().position() + glm::vec3(0.4f, 0.2f, 0.3f);
+        g.transform().SetPosition(at);
+        grenades->GrenadeDetonate(g, 0.0f);
+        const auto grown = [&] { return g.ExplosionGrenadeDetonateTrigger->transform().localScale.x > 0.0f; };
+        for (int i = 0; i < 120 && !grown(); ++i) engine.RunFrame();
+        ASSERT_TRUE(grown());
+        RunFor(kStep + kFrame);
+        EXPECT_TRUE(enemy.dead);
+        engine::ParticleEffect& effect = *g.BlastParticles.front();
+        EXPECT_GT(effect.particleCount(), 0u);
+        EXPECT_NEAR(glm::distance(effect.transform().position(), at), 0.0f, 1e-3f);
+
+        // The death push topples the figure; the blast 0.1 s later tosses it up, but not out of sight.
+        ASSERT_FALSE(enemy.rigidID.empty());
+        float fastest = 0.0f, rising = 0.0f, farthest = 0.0f;
+        for (int i = 0; i < 150; ++i) {
+            engine.RunFrame();
+            for (auto& bone : enemy.rigidID) {
+                fastest = std::max(fastest, glm::length(bone->velocity()));
+                rising = std::max(rising, bone->velocity().y);
+                farthest = std::max(farthest, glm::distance(bone->transform().position(), at));
+            }
+        }
+        EXPECT_GT(rising, 3.0f) << "the blast reached the fallen figure";
+        EXPECT_LT(fastest, 20.0f);
+        EXPECT_LT(farthest, 15.0f);
+        EXPECT_EQ(g.BlastAS->clip, game::SoundsManager::instance->GrenadeSound);
     }
 }
 
