@@ -96,6 +96,11 @@ class GameplaySceneFixture : public ::testing::Test {
             3.0))
             << "the start tap never started play";
     }
+    // Replays through the game manager's retry path: a fresh gameplay scene on what the store holds.
+    void Retry() {
+        Game().RetryBtn();
+        WaitForGameplay();
+    }
     // Presses the scene's button at `path` (for example "Canvas/GameOver/Retry"); false when it is
     // missing or cannot be pressed now.
     bool PressButton(const std::string& path) {
