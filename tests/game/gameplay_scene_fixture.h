@@ -142,6 +142,8 @@ class GameplaySceneFixture : public ::testing::Test {
         for (game::EnemyController* e : Enemies())
             if (!e->dead) e->EnemyDeath(false, false, false);
     }
+    // Every vibration asked for so far, in ms.
+    const std::vector<int>& Vibrations() { return engine.services().Find<engine::Vibration>()->requests(); }
     // Names of the recorded publisher calls, in order.
     std::vector<std::string> PublisherCalls() const {
         std::vector<std::string> out;
