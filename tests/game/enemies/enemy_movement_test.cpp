@@ -163,6 +163,18 @@ TEST_F(EnemyMovementTest, FallsWithGrowingSpeedAndKeepsItAfterLanding) {
     EXPECT_NEAR(e.transform().position().y, 0.02f, 0.03f);
 }
 
+TEST_F(EnemyMovementTest, ASentEnemyWalksWithTheWalkClip) {
+    for (Kind kind : {Kind::EnemyUnarmored, Kind::EnemyGaintUnarmored}) {
+        game::EnemyUnarmored& e = Spawn(kind, {float(kind) * 5, 0, 0});
+        RunFor(0.5);
+        const engine::Animator& animator = *e.EAC->animator;
+        EXPECT_EQ(animator.GetInteger("Phase"), 1) << kind;
+        ASSERT_NE(animator.currentState(), nullptr);
+        EXPECT_EQ(animator.currentState()->name, "Walk") << kind;
+        EXPECT_GT(animator.stateTime(), 0.4) << "the walk plays on, not restarted each frame";
+    }
+}
+
 TEST_F(EnemyMovementTest, AnimatorPhasesDriveTheModelsStates) {
     game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored);
     engine.RunFrame();

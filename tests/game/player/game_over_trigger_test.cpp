@@ -4,27 +4,22 @@
 #include "engine/physics/collider.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/levels/level_info.h"
-#include "game/levels/level_manager.h"
 #include "game/player/game_over_trigger.h"
-#include "player_fixture.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
-using player_test::PlayerFixture;
-
-// The arrival volume with a level whose kill target is out of reach, so kills only count.
-class PlayerArrivalVolumeTest : public PlayerFixture {
+// The scene's arrival volume during play, with a kill target out of reach, so kills only count.
+class PlayerArrivalVolumeTest : public testing_support::GameplaySceneFixture {
   protected:
     void SetUp() override {
-        MakeGameManager();
-        levels = &levelHolder.AddComponent<game::LevelManager>();
-        level = &levelObject.AddComponent<game::LevelInfo>();
+        OpenGameplay();
+        SetAsideTheLevelsEnemies();
+        TapToStart();
+        level = &Level();
         level->totalkillcount = 1000;
-        levels->CurrentLevel.Reset(level);
-        game::LevelManager::instance = levels;
-        volume = &engine.CreateObject("ArrivalVolume").AddComponent<game::GameOverTrigger>();
+        volume = &Only<game::GameOverTrigger>();
     }
-    void TearDown() override { game::LevelManager::instance = nullptr; }
 
     engine::Collider& Walker(const char* name, const char* tag, bool isEnemy) {
         engine::Object& o = engine.CreateObject(name);
@@ -33,9 +28,6 @@ class PlayerArrivalVolumeTest : public PlayerFixture {
         return o.AddComponent<engine::CapsuleCollider>();
     }
 
-    engine::Object levelHolder{"Levels"};
-    engine::Object levelObject{"Level"};
-    game::LevelManager* levels = nullptr;
     game::LevelInfo* level = nullptr;
     game::GameOverTrigger* volume = nullptr;
 };
