@@ -87,7 +87,8 @@ int OutboxDump(const Options& o) {
     return 0;
 }
 
-// Checks the numbers as given, so that a bad one gets one short line naming the option.
+// Checks the numbers as given (and reads the seed), so that a bad one gets one short line naming
+// the option.
 std::optional<std::string> BadValue(Options& o) {
     if (o.frames && *o.frames <= 0) return "--frames must be greater than 0";
     if (o.seconds && !(*o.seconds > 0)) return "--seconds must be greater than 0";
@@ -209,7 +210,8 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", o.headless, "Run without a window or sound");
     app.add_option("--frames", o.frames, "Stop after N frames");
     app.add_option("--seconds", o.seconds, "Stop after S seconds of game time");
-    app.add_option("--seed", o.seedText, "Seed of the random source (a run is repeatable for a seed)");
+    app.add_option("--seed", o.seedText, "Seed of the random source (a run is repeatable for a seed)")
+        ->type_name("UINT");
     app.add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
     app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)");
     app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")

@@ -114,7 +114,8 @@ TEST(ProgramOptions, ABadNumberGetsOneShortLineBeforeAnyFrame) {
         {"--level 4", "--level 4 is past the last level (the game has 3 levels)"},
     };
     for (const auto& [args, line] : cases) {
-        auto r = RunProgram(std::string("--headless ") + args + " --data-dir " + data.str());
+        // A value taken by mistake would run the game on the title for ever.
+        auto r = RunProgram(std::string("--headless ") + args + " --data-dir " + data.str(), "timeout 20 ");
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, std::string("barrage: ") + line + "\n") << args;
     }

@@ -82,7 +82,7 @@ TEST_F(PlayerTemplatesTest, ThePlayerRigIsWiredAndTheHitVolumeTakesEnemyProjecti
 }
 
 TEST_F(PlayerTemplatesTest, TheArrivalVolumeKillsAnEnemyThatReachesItOnce) {
-    MakeGameManager();
+    MakeGameManager().gamestate = game::GameManager::GameState::GamePlay;  // it acts only in play
     engine::Object levelHolder("Levels");
     engine::Object levelObject("Level");
     auto& levels = levelHolder.AddComponent<game::LevelManager>();
