@@ -48,8 +48,7 @@ std::shared_ptr<Outbox> Outbox::OpenReadOnly(const std::filesystem::path& file) 
         auto impl = std::make_unique<Impl>(file, sqlite::Access::ReadOnly);
         return std::shared_ptr<Outbox>(new Outbox(file, {}, std::move(impl)));
     } catch (const sqlite::UnusableFile& e) {
-        throw StoreError("analytics outbox " + file.string() + " is not a usable outbox (" + e.what() +
-                         "); the game keeps it aside and starts a new one when it next runs");
+        throw StoreError("analytics outbox " + file.string() + " cannot be read (" + e.what() + ")");
     }
 }
 

@@ -73,8 +73,7 @@ std::unique_ptr<SqliteStore> SqliteStore::OpenReadOnly(const std::filesystem::pa
         auto impl = std::make_unique<Impl>(file, sqlite::Access::ReadOnly);
         return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(impl)));
     } catch (const sqlite::UnusableFile& e) {
-        throw StoreError("save store " + file.string() + " is not a usable store (" + e.what() +
-                         "); the game keeps it aside and starts a new one when it next runs");
+        throw StoreError("save store " + file.string() + " cannot be read (" + e.what() + ")");
     }
 }
 
