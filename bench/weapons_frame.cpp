@@ -132,6 +132,7 @@ struct Play {
         engine.CreateObject("PlayerManager").AddComponent<game::PlayerManager>().CurrentPlayer = player;
         auto& gm = engine.CreateObject("GameManager").AddComponent<game::GameManager>();
         gm.camera_ = &cam;
+        gm.SetGamePlayState();
 
         engine::Object& pooled = engine.CreateObject("Pooled");
         pooled.SetActive(false);

@@ -360,16 +360,12 @@ TEST_F(GrenadeStage, APoolResetCancelsWaitingDetonationsAndPutsEveryGrenadeBack)
     }
 }
 
-// The authored grenade among the authored enemies, on flat ground.
+// The authored grenade manager of the gameplay scene among the authored enemies.
 class AuthoredGrenade : public enemy_test::EnemyFixture {
   protected:
-    AuthoredGrenade() {
-        engine.Instantiate(library.Template("player/sounds_manager"));
-        engine::Object& pooled = engine.CreateObject("Pooled");
-        pooled.SetActive(false);
-        grenades = &pooled.AddComponent<GrenadeManager>();
-        grenades->GrenadePrefab = library.Template("weapons/grenade").GetComponent<GrenadeInfo>();
-        pooled.SetActive(true);
+    void SetUp() override {
+        EnemyFixture::SetUp();
+        grenades = &Only<GrenadeManager>();
     }
     game::GrenadeManager* grenades = nullptr;
 };
@@ -377,7 +373,7 @@ class AuthoredGrenade : public enemy_test::EnemyFixture {
 TEST_F(AuthoredGrenade, ABurstAtAFigureFeetKillsItAndTossesItsRagdollUpWithinSight) {
     for (Kind kind : {Kind::EnemyUnarmored, Kind::EnemyGaintUnarmored}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        const glm::vec3 feet{static_cast<float>(kind) * 20.0f, 0, 10};
+        const glm::vec3 feet{kind == Kind::EnemyUnarmored ? -6.0f : 6.0f, 0, 10};
         game::EnemyController& enemy = Spawn(kind, feet);
         RunFor(0.1);
         enemy.enemyspeed = 0.0f;
