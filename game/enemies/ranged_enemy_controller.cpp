@@ -26,7 +26,6 @@ namespace game {
 namespace {
 const engine::Registration<RangedEnemyController, EnemyController> kReg("RangedEnemyController", [](auto& t) {
     t.Operation("ReadyWeapon", &RangedEnemyController::ReadyWeapon);
-    t.Operation("ReachDistination", &RangedEnemyController::ReachDistination);
 });
 }  // namespace
 
@@ -72,7 +71,11 @@ void RangedEnemyController::BatchUpdate() {
     if (!Attacking()) return;
     if (!marching_ && !dontmove) {
         marching_ = true;
-        if (EAC) MyType.Run ? EAC->PlayRunAnimation() : EAC->PlayWalkAnimation();
+        if (EAC && MyType.Run) {
+            EAC->PlayRunAnimation();
+        } else if (EAC) {
+            EAC->PlayWalkAnimation();
+        }
     }
     MyUpdate();
 }

@@ -296,6 +296,19 @@ TEST_P(RangedKindTest, AnimationEventsOutsidePlayOrAfterDeathDoNothing) {
     nothingHappened();
 }
 
+TEST_F(RangedEnemyFixture, AnEarlierFlightThatLandsLeavesTheLaterOneInFlight) {
+    RangedEnemyController& e = Held(Kind::EnemyArcher);
+    TargetAt(e, 90.0f);
+    WeaponInfo& first = Throw(e);
+    RunFor(0.5);
+    WeaponInfo& second = Throw(e);
+    RunFor(1.6);  // the first has landed, the second has 0.4 s to go
+    EXPECT_NEAR(glm::length(first.transform().position() - TargetPosition()), 0.0f, 1e-3f);
+    ASSERT_EQ(e.inFlight(), &second);
+    e.EnemyDeath(false, false, false);
+    EXPECT_FALSE(second.object().activeSelf()) << "the death still cancels the flight in progress";
+}
+
 TEST_F(RangedEnemyFixture, TheEnemyManagerSendsEachEventToTheControllerOfTheEnemysKind) {
     RangedEnemyController& archer = Held(Kind::EnemyArcher, {-3, 0, 30});
     RangedEnemyController& spear = Held(Kind::EnemySpear, {3, 0, 30});
