@@ -267,8 +267,10 @@ void Engine::OnComponentAttached(Component& c) {
 
 void Engine::Wake(Object& o) {
     if (!o.alive() || !o.activeInHierarchy()) return;
-    // Index loops: calls may add components or children while we walk.
+    // Index loops: calls may add components or children while we walk. A call that hides the
+    // object (or destroys it) leaves the rest asleep until it is next shown.
     for (size_t i = 0; i < o.components_.size(); ++i) {
+        if (!o.alive() || !o.activeInHierarchy()) return;
         Component& c = *o.components_[i];
         if (!c.alive()) continue;
         if (!c.woken_) {
