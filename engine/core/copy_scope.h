@@ -30,7 +30,7 @@ class CopyScope {
     static void Gone(const detail::RefBase* ref);
 
   private:
-    static inline CopyScope* active_ = nullptr;  // the engine runs on one thread
+    static inline thread_local CopyScope* active_ = nullptr;  // copies made on this thread
     std::vector<detail::RefBase*>& copied_;
     CopyScope* outer_;
 };
