@@ -86,15 +86,36 @@ TEST_F(LevelManagerTest, StoredOrdersAreAppliedReplacedOrKept) {
     EXPECT_EQ(Keys().GetLevelNumberIndex(), 3);
 }
 
-TEST_F(LevelManagerTest, ABrokenStoredOrderIsReportedAndTheLevelStillStarts) {
-    const std::string lastName = content.Template("levels/level_3").name;
-    store.SetString("LevelsRandomizationOrder", R"({"order":[1,9,0]})");
-    recorder->Clear();
-    Reload();
-    // Position 0 took B (renamed "1"); from the bad entry on the positions keep what they held.
-    EXPECT_EQ(Names(), (std::vector<std::string>{"1", "1", lastName}));
-    EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
-    EXPECT_EQ(Played(), B());
+TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthoredOrder) {
+    const char* const stored[] = {
+        "not json at all",
+        "",
+        "{}",
+        "[2,0,1]",                 // a bare array
+        R"({"order":"201"})",      // not an array
+        R"({"order":[2,"0",1]})",  // a text among the numbers
+        R"({"order":[2,0.5,1]})",  // not whole numbers
+        R"({"order":[1,9,0]})",    // a level that does not exist
+        R"({"order":[-1,0,1]})",
+        R"({"order":[0,0,1]})",  // a level twice, so one is never played
+    };
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
+        store.SetString("LevelsRandomizationOrder", text);
+        store.SetInt("LevelsIndex", 2);
+        recorder->Clear();
+        Reload();
+
+        EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
+        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(Played(), B());
+        // The end of the pass draws the next order from the stored one: it must work again.
+        EXPECT_NO_THROW(levels->LevelsArrayReshuffle());
+        auto next = Keys().GetLevelRandomizationOrder().order;
+        std::sort(next.begin(), next.end());
+        EXPECT_EQ(next, (std::vector<int32_t>{0, 1, 2}));
+    }
 }
 
 TEST_F(LevelManagerTest, LaterLevelsShowTheShopAndTheTapCaption) {
