@@ -1,7 +1,8 @@
 #pragma once
 // A player that plays through the normal input path only: it taps to start, swipes the aim towards
-// the nearest live enemy, and taps Next on the level-complete screen and Retry on the game-over
-// screen. It reads the scene as a player reads the screen; it never calls the game.
+// the nearest live enemy (for an area weapon, the middle of the biggest group), and taps Next on
+// the level-complete screen and Retry on the game-over screen. It reads the scene as a player reads
+// the screen; it never calls the game.
 #include <glm/glm.hpp>
 
 #include "engine/core/identity.h"
@@ -13,7 +14,8 @@ class Engine;
 
 namespace game {
 class EnemyController;
-}
+class PlayerCamera;
+}  // namespace game
 
 namespace frontend {
 
@@ -25,6 +27,10 @@ class AutoplayDriver : public engine::InputDriver {
 
   private:
     void Aim(engine::InputFrame& frame);
+    // Swipes so the path's landing point moves towards aimAt: turn for the bearing, lift or lower
+    // for the range.
+    void Steer(engine::InputFrame& frame, const game::PlayerCamera& camera, glm::vec3 origin, glm::vec3 aimAt,
+               glm::vec3 landing);
     // Taps a named button once `wait` seconds of its screen have passed, then every 2 s.
     void TapButton(const char* name);
 
