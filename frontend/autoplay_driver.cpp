@@ -91,8 +91,8 @@ std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>&
 
 void AutoplayDriver::Poll(engine::InputFrame& frame) {
     const game::GameManager* game = game::GameManager::instance;
-    if (!game) return;
     const double now = engine_.time().now;
+    if (!game || now < startAfter_) return;
     const int state = static_cast<int>(game->gamestate);
     if (state != state_) {
         state_ = state;

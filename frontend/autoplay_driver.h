@@ -2,7 +2,8 @@
 // A player that plays through the normal input path only: it taps to start, swipes the aim towards
 // the nearest live enemy (for an area weapon, the middle of the biggest group), and taps Next on
 // the level-complete screen and Retry on the game-over screen. It reads the scene as a player reads
-// the screen; it never calls the game.
+// the screen; it never calls the game. It can wait first, as a player who leaves the title screen
+// open for a while.
 #include <glm/glm.hpp>
 
 #include "engine/core/identity.h"
@@ -21,8 +22,10 @@ namespace frontend {
 
 class AutoplayDriver : public engine::InputDriver {
   public:
-    explicit AutoplayDriver(engine::Engine& engine, glm::vec2 screenSize = {1280, 720})
-        : engine_(engine), screen_(screenSize) {}
+    // Plays from `startAfter` seconds of game time on; gives no input before.
+    explicit AutoplayDriver(engine::Engine& engine, double startAfter = 0.0,
+                            glm::vec2 screenSize = {1280, 720})
+        : engine_(engine), screen_(screenSize), startAfter_(startAfter) {}
     void Poll(engine::InputFrame& frame) override;
 
   private:
@@ -36,6 +39,7 @@ class AutoplayDriver : public engine::InputDriver {
 
     engine::Engine& engine_;
     glm::vec2 screen_;
+    double startAfter_;
     // The enemy being aimed at, kept until it dies, and its estimated velocity for leading it.
     engine::Ref<game::EnemyController> target_;
     glm::vec3 lastTargetPosition_{0.0f};

@@ -65,34 +65,12 @@ class ContentFileReader final : public FieldReader {
         }
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
-            const json& v = it.value();
+            if (key == "instance" || key == "components" || key == "children" || key == "overrides") continue;
             Push(key);
-            if (key == "instance" || key == "components" || key == "children" || key == "overrides") {
-            } else if (key == "name") {
-                if (!v.is_string()) Fail("expected a text");
-                o->name = v.get<std::string>();
-            } else if (key == "tag") {
-                if (!v.is_string()) Fail("expected a text");
-                if (tags_ && !tags_->count(v.get<std::string>()))
-                    Fail("unknown tag '" + v.get<std::string>() + "' (not in project.json)");
-                o->tag = v.get<std::string>();
-            } else if (key == "layer") {
-                o->layer = ReadLayer(v);
-            } else if (key == "active") {
-                bool active = true;
-                FieldTraits<bool>::Load(v, active, *this);
-                o->SetActive(active);
-            } else if (key == "position") {
-                FieldTraits<glm::vec3>::Load(v, o->transform().localPosition, *this);
-            } else if (key == "rotation") {
-                FieldTraits<glm::quat>::Load(v, o->transform().localRotation, *this);
-            } else if (key == "scale") {
-                FieldTraits<glm::vec3>::Load(v, o->transform().localScale, *this);
-            } else {
+            if (!ReadMember(key, it.value(), *o))
                 Fail(
                     "unknown object member (expected name, tag, layer, active, position, rotation, scale, "
                     "components, children, instance, overrides)");
-            }
             Pop();
         }
         if (j.contains("components")) {
@@ -143,6 +121,34 @@ class ContentFileReader final : public FieldReader {
         return p;
     }
 
+    // One of the object's own members (name, tag, layer, active, pose); false for any other key.
+    bool ReadMember(const std::string& key, const json& v, Object& o) {
+        if (key == "name") {
+            if (!v.is_string()) Fail("expected a text");
+            o.name = v.get<std::string>();
+        } else if (key == "tag") {
+            if (!v.is_string()) Fail("expected a text");
+            if (tags_ && !tags_->count(v.get<std::string>()))
+                Fail("unknown tag '" + v.get<std::string>() + "' (not in project.json)");
+            o.tag = v.get<std::string>();
+        } else if (key == "layer") {
+            o.layer = ReadLayer(v);
+        } else if (key == "active") {
+            bool active = true;
+            FieldTraits<bool>::Load(v, active, *this);
+            o.SetActive(active);
+        } else if (key == "position") {
+            FieldTraits<glm::vec3>::Load(v, o.transform().localPosition, *this);
+        } else if (key == "rotation") {
+            FieldTraits<glm::quat>::Load(v, o.transform().localRotation, *this);
+        } else if (key == "scale") {
+            FieldTraits<glm::vec3>::Load(v, o.transform().localScale, *this);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     int ReadLayer(const json& v) {
         if (v.is_number_integer()) {
             int l = v.get<int>();
@@ -185,7 +191,8 @@ class ContentFileReader final : public FieldReader {
         }
     }
 
-    // {"child/path" or "": {"ComponentType": {field: value}}} applied to an instance.
+    // {"child/path" or "": {"ComponentType": {field: value}, "position": [...], ...}} applied to an
+    // instance: component fields, or the child's own members (pose, active, tag, layer, name).
     void ReadOverrides(const json& j, Object& root) {
         Push("overrides");
         if (!j.is_object()) Fail("expected an object of child paths");
@@ -193,9 +200,13 @@ class ContentFileReader final : public FieldReader {
             Push(it.key());
             Object* target = it.key().empty() ? &root : root.FindChild(it.key());
             if (!target) Fail("the instance has no child '" + it.key() + "'");
-            if (!it.value().is_object()) Fail("expected an object of component types");
+            if (!it.value().is_object()) Fail("expected an object of component types and members");
             for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
                 Push(ct.key());
+                if (ReadMember(ct.key(), ct.value(), *target)) {
+                    Pop();
+                    continue;
+                }
                 const ComponentType* type = TypeRegistry::Get().Find(ct.key());
                 Component* c = nullptr;
                 if (type)

@@ -21,6 +21,11 @@ void EnemyAnimatorController::SetPhase(int phase) {
     if (engine::Animator* a = animator.Get()) a->SetInteger(kPhase, phase);
 }
 
+// The animator's parameters start at 0, the idle pose, which would show every walker standing.
+void EnemyAnimatorController::Wake() {
+    PlayWalkAnimation();
+}
+
 void EnemyAnimatorController::PlayIdleAnimation() {
     SetPhase(0);
 }

@@ -45,6 +45,10 @@ struct StepCase {
     float height;
     bool climbs;
 };
+// Test listings show the case by its name, not as bytes.
+static void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CapsuleMoverStepTest : public ::testing::TestWithParam<StepCase> {};
 
@@ -87,6 +91,9 @@ struct SlopeCase {
     float degrees;
     bool climbs;
 };
+static void PrintTo(const SlopeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CapsuleMoverSlopeTest : public ::testing::TestWithParam<SlopeCase> {};
 

@@ -108,6 +108,50 @@ TEST_F(ContentFiles, SceneLoadsWithInstancesOverridesAndCrossReferences) {
     EXPECT_EQ(b->transform().position(), glm::vec3(5, 0, 0));
 }
 
+TEST_F(ContentFiles, InstancesOverrideTheMembersAndFieldsOfNestedChildren) {
+    // A template that is an instance of another, as a bigger variant of an enemy is.
+    files.Write("templates/big_squad.json", R"({"instance": "squad", "name": "BigSquad",
+        "overrides": {"": {"TestLinker": {"speed": 5, "waves": [{"count": 7, "spawn": {"ref": "Leader"}}]}},
+                      "Leader": {"scale": [2, 2, 2], "TestLinker": {"offset": [0, 1, 0]}},
+                      "Leader/Spot": {"position": [0, 0, 4], "rotation": [0, 90, 0], "active": false}}})");
+    files.Write("scenes/Big.json",
+                R"({"objects": [{"name": "Big", "instance": "big_squad", "position": [0, 0, 3],
+        "overrides": {"Leader/Spot": {"active": true, "tag": "Enemy"}}}]})");
+    engine::ContentLibrary lib(files.dir());
+    const engine::Object& big = lib.Template("big_squad");
+    EXPECT_EQ(big.name, "BigSquad");
+    const auto* top = big.GetComponent<Linker>();
+    EXPECT_FLOAT_EQ(top->speed, 5.0f);
+    ASSERT_EQ(top->waves.size(), 1u);
+    EXPECT_EQ(top->waves[0].count, 7);
+    EXPECT_EQ(top->waves[0].spawn.Get(), big.FindChild("Leader")) << "references resolve inside the variant";
+    EXPECT_EQ(top->target.Get(), big.FindChild("Leader")) << "fields not overridden keep the original's";
+    const engine::Object& leader = *big.FindChild("Leader");
+    EXPECT_EQ(leader.transform().localScale, glm::vec3(2.0f));
+    EXPECT_EQ(leader.transform().localPosition, glm::vec3(1, 2, 3));
+    EXPECT_EQ(leader.GetComponent<Linker>()->offset, glm::vec3(0, 1, 0));
+    EXPECT_EQ(leader.GetComponent<Linker>()->label, "lead");
+    const engine::Object& spot = *big.FindChild("Leader/Spot");
+    EXPECT_EQ(spot.transform().localPosition, glm::vec3(0, 0, 4));
+    EXPECT_NEAR(spot.transform().localEulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_FALSE(spot.activeSelf());
+    // The original template is untouched.
+    EXPECT_EQ(lib.Template("squad").FindChild("Leader")->transform().localScale, glm::vec3(1.0f));
+    EXPECT_TRUE(lib.Template("squad").FindChild("Leader/Spot")->activeSelf());
+
+    engine::Engine e;
+    e.SetContent(&lib);
+    e.LoadScene("Big");
+    e.RunFrame();
+    engine::Object* placed = e.scene().Find("Big");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->transform().position(), glm::vec3(0, 0, 3));
+    EXPECT_TRUE(placed->FindChild("Leader/Spot")->activeSelf());
+    EXPECT_EQ(placed->FindChild("Leader/Spot")->tag, "Enemy");
+    EXPECT_EQ(placed->FindChild("Leader/Spot")->transform().position(),
+              glm::vec3(0, 0, 3) + glm::vec3(1, 2, 3) + glm::vec3(0, 0, 8));
+}
+
 TEST_F(ContentFiles, BadFilesNameTheFileAndTheJsonPath) {
     struct Case {
         const char* what;
@@ -137,10 +181,20 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndTheJsonPath) {
          R"({"objects": [{"components": [{"type": "TestLinker", "waves": [{"cnt": 1}]}]}]})",
          "/objects/0/components/0/waves/0/cnt: unknown field of TestWave"},
         {"self instance", "templates/loop.json", R"({"instance": "loop"})", "contains itself"},
+        {"override of a missing child", "scenes/Bad.json",
+         R"({"objects": [{"instance": "squad", "overrides": {"Ghost": {"active": false}}}]})",
+         "/objects/0/overrides/Ghost: the instance has no child 'Ghost'"},
+        {"override of a missing component", "scenes/Bad.json",
+         R"({"objects": [{"instance": "squad", "overrides": {"Leader/Spot": {"TestLinker": {"speed": 1}}}}]})",
+         "/objects/0/overrides/Leader/Spot/TestLinker: the object has no component 'TestLinker'"},
+        {"override member of the wrong type", "scenes/Bad.json",
+         R"({"objects": [{"instance": "squad", "overrides": {"Leader": {"scale": "big"}}}]})",
+         "/objects/0/overrides/Leader/scale: expected an array of 3 numbers"},
     };
     for (const Case& c : cases) {
         testing_support::TempContent f;
         f.Write("scenes/Main.json", R"({"objects": []})");
+        f.Write("templates/squad.json", kSquad);
         f.Write(c.file, c.text);
         std::string error;
         try {

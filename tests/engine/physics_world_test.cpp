@@ -12,6 +12,15 @@
 using namespace engine;
 using namespace physics_test;
 
+// Test listings show each case by name, not as bytes.
+namespace engine {
+static void PrintTo(CollisionDetection mode, std::ostream* os) {
+    *os << (mode == CollisionDetection::Discrete     ? "Discrete"
+            : mode == CollisionDetection::Continuous ? "Continuous"
+                                                     : "ContinuousSpeculative");
+}
+}  // namespace engine
+
 // ---- fast bodies ----
 
 class PhysicsArrowTest : public ::testing::TestWithParam<CollisionDetection> {};
@@ -46,7 +55,8 @@ TEST_P(PhysicsArrowTest, FastThinBodyStopsOnAThickWall) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, PhysicsArrowTest,
                          ::testing::Values(CollisionDetection::Continuous,
-                                           CollisionDetection::ContinuousSpeculative));
+                                           CollisionDetection::ContinuousSpeculative),
+                         [](const auto& tp) { return ::testing::PrintToString(tp.param); });
 
 // An arrow that stops dead inside its own collision call (kinematic on, collider off) stays put.
 struct StopDead : Component {
@@ -85,6 +95,9 @@ struct TriggerCase {
     bool movingIsTrigger;
     bool expectCalls;
 };
+static void PrintTo(const TriggerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PhysicsTriggerTest : public ::testing::TestWithParam<TriggerCase> {};
 
@@ -184,6 +197,9 @@ struct ContactCase {
     bool structureHasBody;
     bool expectHit;
 };
+static void PrintTo(const ContactCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PhysicsContactTest : public ::testing::TestWithParam<ContactCase> {};
 
@@ -366,6 +382,9 @@ struct ExplosionCase {
     float upwards;
     glm::vec3 expect;  // velocity after the impulse
 };
+static void PrintTo(const ExplosionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PhysicsExplosionTest : public ::testing::TestWithParam<ExplosionCase> {};
 

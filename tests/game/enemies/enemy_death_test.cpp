@@ -20,6 +20,7 @@ using Kind = game::EnemyType::Type;
 class EnemyDeathTest : public EnemyFixture {};
 
 TEST_F(EnemyDeathTest, DiesOnceAsARagdollCreditsOneKillAndHidesAfterThreeSeconds) {
+    const int out = level->Getcurrentactiveenemy();  // the level's own wave, set aside
     game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored, {0, 0, 10});
     Spawn(Kind::EnemyUnarmored, {10, 0, 10});
     engine.RunFrame();
@@ -30,7 +31,7 @@ TEST_F(EnemyDeathTest, DiesOnceAsARagdollCreditsOneKillAndHidesAfterThreeSeconds
         EXPECT_NE(body->object().GetComponent<game::EnemyDamage>(), nullptr);
     }
     const glm::vec3 hipsBefore = e.rigidID[0]->transform().position();
-    ASSERT_EQ(level->Getcurrentactiveenemy(), 2);
+    ASSERT_EQ(level->Getcurrentactiveenemy(), out + 2);
     ASSERT_EQ(updates->enemyCount(), 2u);
 
     e.EnemyDeath(false, false, false);
@@ -40,7 +41,7 @@ TEST_F(EnemyDeathTest, DiesOnceAsARagdollCreditsOneKillAndHidesAfterThreeSeconds
     EXPECT_EQ(e.object().tag, "Un");
     EXPECT_EQ(e.object().name, "DeadEnemy");
     EXPECT_EQ(level->getcurrentkillcount(), 1);
-    EXPECT_EQ(level->Getcurrentactiveenemy(), 1);
+    EXPECT_EQ(level->Getcurrentactiveenemy(), out + 1);
     EXPECT_EQ(updates->enemyCount(), 1u);
     EXPECT_FALSE(e.EAC->animator->enabled());
     EXPECT_EQ(e.Skin->material, catalogue->DeadEnemyMaterial);
@@ -86,7 +87,7 @@ TEST_F(EnemyDeathTest, AnArrowKillsAGiantAndSticksInItHidden) {
     game::EnemyUnarmored& giant = Spawn(Kind::EnemyGaintUnarmored, {0, 0, 10});
     engine.RunFrame();
     giant.enemyspeed = 0;
-    engine::Object& arrowTemplate = library.Template("weapons/arrow");
+    engine::Object& arrowTemplate = content.Template("weapons/arrow");
     auto launch = [&](glm::vec3 from) -> game::ArrowInfo& {
         engine::Object& arrow = engine.Instantiate(arrowTemplate, from, glm::quat(1, 0, 0, 0));
         auto* body = arrow.GetComponent<engine::RigidBody>();

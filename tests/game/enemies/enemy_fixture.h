@@ -1,42 +1,33 @@
 #pragma once
-// A play corner for enemies: the real enemy templates, a catalogue, the batched updates and a
-// flat ground on the Ground layer, on top of the gameplay fixture's managers.
+// Enemies on the authored gameplay scene: the real catalogue, templates, batched updates and the
+// first level's ground, with the level's own wave set aside so each test places its own enemies.
 #include <glm/glm.hpp>
 
-#include "engine/content/content_library.h"
-#include "engine/media/material.h"
 #include "engine/physics/collider.h"
 #include "game/enemies/enemy_unarmored.h"
 #include "game/flow/update_manager.h"
 #include "game/levels/enemy_manager.h"
-#include "tests/game/play_fixture.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace enemy_test {
 
 using State = game::GameManager::GameState;
 
-class EnemyFixture : public testing_support::PlayFixture {
+class EnemyFixture : public testing_support::GameplaySceneFixture {
   protected:
-    EnemyFixture() : library(BARRAGE_CONTENT_DIR) {
-        engine.SetContent(&library);
-        library.ApplyProject(engine.layers());
-        updates = &engine.CreateObject("UpdateManager").AddComponent<game::UpdateManager>();
-        catalogue = &engine.CreateObject("EnemyManager").AddComponent<game::EnemyManager>();
-        catalogue->DeadEnemyMaterial = std::make_shared<engine::Material>();
-        catalogue->EnemyUnarmoredPrefab.Prefabs.push_back({Prefab("enemies/unarmored")});
-        catalogue->EnemyGaintUnarmoredPrefab.Prefabs.push_back({Prefab("enemies/giant_unarmored")});
+    void SetUp() override {
+        OpenGameplay();
+        SetAsideTheLevelsEnemies();
+        game = &Game();
+        level = &Level();
         level->totalkillcount = 1000;  // no level completion in the way
-
-        auto& ground = engine.CreateObject("Ground");
-        ground.tag = "Ground";
-        ground.layer = 8;
-        ground.transform().localPosition = {0, -0.5f, 0};
-        ground.transform().localScale = {400, 1, 400};
-        ground.AddComponent<engine::BoxCollider>();
+        updates = game::UpdateManager::instance();
+        catalogue = &Only<game::EnemyManager>();
+        ASSERT_EQ(updates->enemyCount(), 0u);
     }
 
     engine::Ref<game::EnemyController> Prefab(const char* id) {
-        return engine::Ref<game::EnemyController>(library.Template(id).GetComponent<game::EnemyController>());
+        return engine::Ref<game::EnemyController>(content.Template(id).GetComponent<game::EnemyController>());
     }
 
     // A new enemy from the catalogue, placed and sent as the level sends it.
@@ -63,14 +54,10 @@ class EnemyFixture : public testing_support::PlayFixture {
         return o;
     }
 
-    void RunFor(double seconds) {
-        const double until = engine.time().now + seconds;
-        while (engine.time().now + 1e-9 < until) engine.RunFrame();
-    }
-
     static float Yaw(const game::EnemyController& e) { return e.transform().eulerAngles().y; }
 
-    engine::ContentLibrary library;
+    game::GameManager* game = nullptr;
+    game::LevelInfo* level = nullptr;
     game::UpdateManager* updates = nullptr;
     game::EnemyManager* catalogue = nullptr;
 };

@@ -128,6 +128,7 @@ TEST_F(EnemyMovementTest, AHiderHidesTenSecondsAtItsMarkerThenRunsOn) {
 }
 
 TEST_F(EnemyMovementTest, ArrivalIsAtOneUnitOfHorizontalDistance) {
+    game->gamestate = State::GamePlay;  // the main menu holds enemies at their markers
     const std::pair<float, bool> cases[] = {{1.0f, true}, {1.01f, false}};
     float x = 0;
     for (auto [distance, arrives] : cases) {
@@ -161,6 +162,18 @@ TEST_F(EnemyMovementTest, FallsWithGrowingSpeedAndKeepsItAfterLanding) {
     RunFor(0.5);
     EXPECT_EQ(e.velocity().y, landed) << "the fall speed carries into the next fall";
     EXPECT_NEAR(e.transform().position().y, 0.02f, 0.03f);
+}
+
+TEST_F(EnemyMovementTest, ASentEnemyWalksWithTheWalkClip) {
+    for (Kind kind : {Kind::EnemyUnarmored, Kind::EnemyGaintUnarmored}) {
+        game::EnemyUnarmored& e = Spawn(kind, {float(kind) * 5, 0, 0});
+        RunFor(0.5);
+        const engine::Animator& animator = *e.EAC->animator;
+        EXPECT_EQ(animator.GetInteger("Phase"), 1) << kind;
+        ASSERT_NE(animator.currentState(), nullptr);
+        EXPECT_EQ(animator.currentState()->name, "Walk") << kind;
+        EXPECT_GT(animator.stateTime(), 0.4) << "the walk plays on, not restarted each frame";
+    }
 }
 
 TEST_F(EnemyMovementTest, AnimatorPhasesDriveTheModelsStates) {

@@ -1,24 +1,40 @@
 #include <gtest/gtest.h>
 
-#include "tests/game/play_fixture.h"
+#include "engine/ui/text.h"
+#include "game/interface/game_currency_handler.h"
+#include "game/interface/ui_manager.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
-using State = game::GameManager::GameState;
-
-class GameManagerTest : public testing_support::PlayFixture {
+class GameManagerTest : public testing_support::GameplaySceneFixture {
   protected:
-    void Press(const char* keys) {
-        engine.input().Queue(0, 0, keys);
-        engine.RunFrame();
+    void SetUp() override {
+        OpenGameplay();
+        game = &Game();
+        keys = &Keys();
+        ui = &Only<game::UIManager>();
+        currency = &Only<game::GameCurrencyHandler>();
+        levels = &Only<game::LevelManager>();
+        level = &Level();
     }
+    void Press(const char* keys) { PressKeys(keys); }
+
+    game::GameManager* game = nullptr;
+    game::GameKeys* keys = nullptr;
+    game::UIManager* ui = nullptr;
+    game::GameCurrencyHandler* currency = nullptr;
+    game::LevelManager* levels = nullptr;
+    game::LevelInfo* level = nullptr;
 };
 
 TEST_F(GameManagerTest, KeysDoNothingBeforePreGameStart) {
     Press("D");
     Press("R");
+    RunFrames(2);
     EXPECT_EQ(game->gamestate, State::MainMenu);
-    EXPECT_EQ(engine.scene().name(), "(empty)");
+    EXPECT_EQ(engine.scene().name(), "Gameplay");
+    EXPECT_EQ(game::GameManager::instance, game) << "no reload";
     EXPECT_TRUE(PublisherCalls().empty());
 }
 
@@ -26,7 +42,7 @@ TEST_F(GameManagerTest, TheStartKeyStartsPlayOnce) {
     keys->SetLevelNumber(3);
     keys->SetCoins(140);
     keys->SetLevelRepeatRate(2);
-    game->SetPreGameStart(true);
+    RunFor(1.0);  // the launch point opens the start input a second after it wakes
     Press("D");
     Press("D");
     EXPECT_EQ(game->gamestate, State::GamePlay);
@@ -35,7 +51,7 @@ TEST_F(GameManagerTest, TheStartKeyStartsPlayOnce) {
     EXPECT_TRUE(ui->GamePlayInputCanvas->activeSelf());
     EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"LevelStart"}));
     EXPECT_EQ(recorder->Of("publisher")[0].args, nlohmann::ordered_json::parse("[3, 2, 0]"));
-    EXPECT_EQ(recorder->Of("analytics").back().args[3], "Meadow");
+    EXPECT_EQ(recorder->Of("analytics").back().args[3], level->LevelName);
     EXPECT_EQ(keys->GetLevelRepeatRate(), 2);  // read, not changed
 }
 
@@ -46,7 +62,7 @@ TEST_F(GameManagerTest, GameOverFromPlayOrMenuShowsItsScreenAndCountsTheAttempt)
         recorder->Clear();
         game->GameOver(0);
         EXPECT_EQ(game->gamestate, from);  // not before the next frame
-        Run(1);
+        RunFrames(1);
         EXPECT_EQ(game->gamestate, State::GameOver);
         EXPECT_TRUE(ui->GameOverDailogue->activeSelf());
         EXPECT_FALSE(ui->CurrentSelectedWeaponDialogue->activeSelf());
@@ -67,7 +83,7 @@ TEST_F(GameManagerTest, LevelCompleteGrantsOneAwardAndIsFinal) {
     game->gamestate = State::GamePlay;
     game->LevelComplete(0);
     game->LevelComplete(0);  // twice in one frame: one routine
-    Run(2);
+    RunFrames(2);
     EXPECT_EQ(game->gamestate, State::LevelComplete);
     const int award = game->pretotalcoinsForTests();
     EXPECT_GE(award, 20);
@@ -80,7 +96,7 @@ TEST_F(GameManagerTest, LevelCompleteGrantsOneAwardAndIsFinal) {
 
     // A game over after the level is complete changes nothing.
     game->GameOver(0);
-    Run(2);
+    RunFrames(2);
     EXPECT_EQ(game->gamestate, State::LevelComplete);
     EXPECT_EQ(keys->GetLevelRepeatRate(), 0);
     EXPECT_EQ(PublisherCalls().size(), 1u);
@@ -89,10 +105,10 @@ TEST_F(GameManagerTest, LevelCompleteGrantsOneAwardAndIsFinal) {
 TEST_F(GameManagerTest, LevelCompleteAfterGameOverDoesNothing) {
     game->gamestate = State::GamePlay;
     game->GameOver(0);
-    Run(1);
+    RunFrames(1);
     keys->SetCoins(7);
     game->LevelComplete(0);
-    Run(2);
+    RunFrames(2);
     EXPECT_EQ(game->gamestate, State::GameOver);
     EXPECT_EQ(keys->GetCoins(), 7);
     EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"LevelFail"}));
@@ -102,18 +118,14 @@ TEST_F(GameManagerTest, AFailureInTheGuardedBlockKeepsTheNewStateAndIsReported) 
     ui->GameOverDailogue = nullptr;  // a missing screen reference
     game->gamestate = State::GamePlay;
     game->GameOver(0);
-    Run(1);
+    RunFrames(1);
     EXPECT_EQ(game->gamestate, State::GameOver);
     ASSERT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
     EXPECT_EQ(keys->GetLevelRepeatRate(), 0);  // the block ended before the count
 }
 
 TEST_F(GameManagerTest, LevelAdvanceReshufflesAfterEachFullPass) {
-    // Three templates registered as plain objects stand in for the level list.
-    for (int i = 0; i < 3; ++i) {
-        auto& t = engine.CreateObject(std::to_string(i));
-        levels->Levels.emplace_back(&t.AddComponent<game::LevelInfo>());
-    }
+    ASSERT_EQ(levels->Levels.size(), 3u);
     keys->SetLevelRandomizationOrder(game::LevelRandomization{{0, 1, 2}});
     struct Case {
         int level, index;

@@ -1,20 +1,35 @@
+#include <algorithm>
+#include <set>
+
 #include <gtest/gtest.h>
 
-#include "tests/game/play_fixture.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/interface/ui_manager.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
-// Three level templates A, B, C held outside the scene, as the content folder holds them.
-class LevelManagerTest : public testing_support::PlayFixture {
+// The authored level list (level_1, level_2, level_3 as A, B, C) and the stored order the gameplay
+// scene finds when it loads.
+class LevelManagerTest : public testing_support::GameplaySceneFixture {
   protected:
-    LevelManagerTest() {
-        for (const char* name : {"A", "B", "C"}) {
-            auto t = std::make_unique<engine::Object>(name);
-            t->AddComponent<game::LevelInfo>().LevelName = name;
-            levels->Levels.emplace_back(t->GetComponent<game::LevelInfo>());
-            templates.push_back(std::move(t));
+    void SetUp() override {
+        OpenGameplay();
+        Bind();
+        for (int i = 1; i <= 3; ++i) {
+            const engine::Object& t = content.Template("levels/level_" + std::to_string(i));
+            authored.push_back(t.GetComponent<game::LevelInfo>()->LevelName);
         }
-        levels->CurrentLevel.Reset();
+    }
+    // A fresh gameplay scene on the store as it is now.
+    void Reload() {
+        Retry();
+        Bind();
+    }
+    void Bind() {
+        levels = &Only<game::LevelManager>();
+        ui = &Only<game::UIManager>();
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
@@ -22,13 +37,18 @@ class LevelManagerTest : public testing_support::PlayFixture {
         return out;
     }
     std::string Played() const { return levels->CurrentLevel ? levels->CurrentLevel->LevelName : "(none)"; }
-    std::vector<std::unique_ptr<engine::Object>> templates;
+    std::string A() const { return authored[0]; }
+    std::string B() const { return authored[1]; }
+    std::string C() const { return authored[2]; }
+
+    std::vector<std::string> authored;
+    game::LevelManager* levels = nullptr;
+    game::UIManager* ui = nullptr;
 };
 
 TEST_F(LevelManagerTest, AFreshStorePlaysTheAuthoredOrderAndShowsTheFirstLevelTutorial) {
-    levels->StartLevel();
     EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
-    EXPECT_EQ(Played(), "A");
+    EXPECT_EQ(Played(), A());
     EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(ui->GamePlayLevelText->text, "Level 1");
     EXPECT_TRUE(ui->TutorialDialogue->activeSelf());
@@ -36,7 +56,7 @@ TEST_F(LevelManagerTest, AFreshStorePlaysTheAuthoredOrderAndShowsTheFirstLevelTu
     EXPECT_FALSE(ui->WeaponSelectionUIDialogue->activeSelf());
     EXPECT_EQ(ui->MainMenuTapToStartText->text, "SWIPE AROUND AND KILL ENEMY");
     // The played level is a copy under the level parent, not the template.
-    EXPECT_NE(&levels->CurrentLevel->object(), templates[0].get());
+    EXPECT_NE(&levels->CurrentLevel->object(), &content.Template("levels/level_1"));
     EXPECT_EQ(levels->CurrentLevel->object().parent()->name, "Level Parent");
 }
 
@@ -44,50 +64,86 @@ TEST_F(LevelManagerTest, StoredOrdersAreAppliedReplacedOrKept) {
     struct Case {
         const char* stored;
         int index;
-        const char* played;
+        int played;  // 0 A, 1 B, 2 C
         std::vector<std::string> names;
         const char* storedAfter;
     };
     const Case cases[] = {
-        {R"({"order":[2,0,1]})", 1, "C", {"2", "0", "1"}, R"({"order":[2,0,1]})"},
-        {R"({"order":[1,0]})", 2, "B", {"0", "1", "2"}, R"({"order":[0,1,2]})"},
-        {R"({"order":[1,2,0,7]})", 3, "A", {"1", "2", "0"}, R"({"order":[1,2,0,7]})"},
-        {R"({"order":[2,0,1]})", 7, "B", {"2", "0", "1"}, R"({"order":[2,0,1]})"},  // index lowered to 3
+        {R"({"order":[2,0,1]})", 1, 2, {"2", "0", "1"}, R"({"order":[2,0,1]})"},
+        {R"({"order":[1,0]})", 2, 1, {"0", "1", "2"}, R"({"order":[0,1,2]})"},
+        {R"({"order":[1,2,0,7]})", 3, 0, {"1", "2", "0"}, R"({"order":[1,2,0,7]})"},
+        {R"({"order":[2,0,1]})", 7, 1, {"2", "0", "1"}, R"({"order":[2,0,1]})"},  // index lowered to 3
     };
     for (const Case& c : cases) {
-        // A fresh scene for each case: the list starts in authored order again.
+        SCOPED_TRACE(c.stored);
+        store.SetString("LevelsRandomizationOrder", c.stored);
+        store.SetInt("LevelsIndex", c.index);
+        Reload();  // each case in a fresh scene: the list starts in authored order again
+        EXPECT_EQ(Played(), authored[static_cast<size_t>(c.played)]);
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), c.storedAfter);
+    }
+    EXPECT_EQ(Keys().GetLevelNumberIndex(), 3);
+}
+
+<<<<<<< HEAD
+TEST_F(LevelManagerTest, ABrokenStoredOrderIsReportedAndTheLevelStillStarts) {
+    const std::string lastName = content.Template("levels/level_3").name;
+    store.SetString("LevelsRandomizationOrder", R"({"order":[1,9,0]})");
+    recorder->Clear();
+    Reload();
+    // Position 0 took B (renamed "1"); from the bad entry on the positions keep what they held.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1", "1", lastName}));
+    EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
+    EXPECT_EQ(Played(), B());
+=======
+TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthoredOrder) {
+    const char* const stored[] = {
+        "not json at all",
+        "",
+        "{}",
+        "[2,0,1]",                 // a bare array
+        R"({"order":"201"})",      // not an array
+        R"({"order":[2,"0",1]})",  // a text among the numbers
+        R"({"order":[2,0.5,1]})",  // not whole numbers
+        R"({"order":[1,9,0]})",    // a level that does not exist
+        R"({"order":[-1,0,1]})",
+        R"({"order":[0,0,1]})",  // a level twice, so one is never played
+    };
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
         for (size_t i = 0; i < templates.size(); ++i) {
             templates[i]->name = std::string(1, static_cast<char>('A' + i));
             levels->Levels[i] = templates[i]->GetComponent<game::LevelInfo>();
         }
-        store.SetString("LevelsRandomizationOrder", c.stored);
-        keys->SetLevelNumberIndex(c.index);
+        recorder->Clear();
+        store.SetString("LevelsRandomizationOrder", text);
+        keys->SetLevelNumberIndex(2);
         levels->StartLevel();
-        EXPECT_EQ(Played(), c.played) << c.stored;
-        EXPECT_EQ(Names(), c.names) << c.stored;
-        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), c.storedAfter) << c.stored;
-    }
-    EXPECT_EQ(keys->GetLevelNumberIndex(), 3);
-}
 
-TEST_F(LevelManagerTest, ABrokenStoredOrderIsReportedAndTheLevelStillStarts) {
-    store.SetString("LevelsRandomizationOrder", R"({"order":[1,9,0]})");
-    levels->StartLevel();
-    // Position 0 took B (renamed "1"); from the bad entry on the positions keep what they held.
-    EXPECT_EQ(Names(), (std::vector<std::string>{"1", "1", "C"}));
-    EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
-    EXPECT_EQ(Played(), "B");
+        EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
+        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(Played(), "B");
+        // The end of the pass draws the next order from the stored one: it must work again.
+        EXPECT_NO_THROW(levels->LevelsArrayReshuffle());
+        auto next = keys->GetLevelRandomizationOrder().order;
+        std::sort(next.begin(), next.end());
+        EXPECT_EQ(next, (std::vector<int32_t>{0, 1, 2}));
+    }
+>>>>>>> i8-player
 }
 
 TEST_F(LevelManagerTest, LaterLevelsShowTheShopAndTheTapCaption) {
-    keys->SetLevelNumber(2);
-    keys->SetLevelNumberIndex(2);
-    levels->StartLevel();
+    store.SetInt("Level", 2);
+    store.SetInt("LevelsIndex", 2);
+    Reload();
     EXPECT_EQ(ui->GamePlayLevelText->text, "Level 2");
+    EXPECT_EQ(Played(), B());
     EXPECT_TRUE(ui->WeaponSelectionUIDialogue->activeSelf());
     EXPECT_TRUE(ui->TutorialDialogue->activeSelf());  // the first purchase is still pending
     EXPECT_EQ(ui->MainMenuTapToStartText->text, "TAP TO START");
-    keys->SetFirstWeaponBuyTutorialCheck(1);
+    Keys().SetFirstWeaponBuyTutorialCheck(1);
     levels->NormalLevelStart();
     EXPECT_FALSE(ui->TutorialDialogue->activeSelf());
 }
@@ -95,20 +151,20 @@ TEST_F(LevelManagerTest, LaterLevelsShowTheShopAndTheTapCaption) {
 TEST_F(LevelManagerTest, TestLevelPlaysItsPosition) {
     levels->TestLevel = true;
     levels->levelnumber = 2;
-    keys->SetLevelNumber(1);
+    Keys().SetLevelNumber(1);
     levels->StartLevel();
-    EXPECT_EQ(Played(), "C");
+    EXPECT_EQ(Played(), C());
     EXPECT_EQ(ui->GamePlayLevelText->text, "Level 3");
     EXPECT_EQ(ui->MainMenuTapToStartText->text, "TAP TO START");
 }
 
 TEST_F(LevelManagerTest, AReshuffleStoresAPermutationAndKeepsTheTail) {
     store.SetString("LevelsRandomizationOrder", R"({"order":[0,1,2,5]})");
-    levels->StartLevel();
+    Reload();
     std::set<std::vector<int>> seen;
     for (int i = 0; i < 40; ++i) {
         levels->LevelsArrayReshuffle();
-        auto order = keys->GetLevelRandomizationOrder().order;
+        auto order = Keys().GetLevelRandomizationOrder().order;
         ASSERT_EQ(order.size(), 4u);
         EXPECT_EQ(order[3], 5);
         seen.insert(std::vector<int>(order.begin(), order.begin() + 3));

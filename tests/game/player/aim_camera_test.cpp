@@ -5,13 +5,12 @@
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
 #include "game/player/player_camera.h"
-#include "player_fixture.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
 using game::GameManager;
 using game::PlayerCamera;
-using player_test::PlayerFixture;
 
 void ExpectRotation(const engine::Transform& t, float pitch, float yaw) {
     const glm::quat expected = engine::QuatFromEuler({pitch, yaw, 0.0f});
@@ -19,30 +18,28 @@ void ExpectRotation(const engine::Transform& t, float pitch, float yaw) {
         << "pitch " << pitch << " yaw " << yaw;
 }
 
-class AimCameraTest : public PlayerFixture {
+// The player's aim rig in the authored scene, with the limits and sensitivity the cases are
+// written for.
+class AimCameraTest : public testing_support::GameplaySceneFixture {
   protected:
     void SetUp() override {
-        MakeGameManager();
-        camera = &engine.CreateObject("AimRig").AddComponent<PlayerCamera>();
+        OpenGameplay();
+        gameManager = &Game();
+        camera = &Only<PlayerCamera>();
         camera->mouseSensitivity = 0.5f;
         camera->XMinMax = {-30.0f, 30.0f};
         camera->YMinMax = {5.0f, 40.0f};
-        // The level registry and the level stay out of the scene: only their values are read.
-        levels = &levelHolder.AddComponent<game::LevelManager>();
-        level = &levelObject.AddComponent<game::LevelInfo>();
+        levels = &Only<game::LevelManager>();
+        level = &Level();
         level->CusorStartLevelValue = {0.6f, 20.0f};
-        levels->CurrentLevel.Reset(level);
-        game::LevelManager::instance = levels;
     }
-    void TearDown() override { game::LevelManager::instance = nullptr; }
 
     void Swipe(float x, float y) {
         engine.input().Queue(x, y);
         engine.RunFrame();
     }
 
-    engine::Object levelHolder{"Levels"};
-    engine::Object levelObject{"Level"};
+    game::GameManager* gameManager = nullptr;
     game::LevelManager* levels = nullptr;
     game::LevelInfo* level = nullptr;
     PlayerCamera* camera = nullptr;

@@ -1,30 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/levels/level_info.h"
-#include "game/levels/level_manager.h"
 #include "game/player/game_over_trigger.h"
-#include "player_fixture.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
+<<<<<<< HEAD
+// The scene's arrival volume during play, with a kill target out of reach, so kills only count.
+class PlayerArrivalVolumeTest : public testing_support::GameplaySceneFixture {
+=======
 using player_test::PlayerFixture;
+using State = game::GameManager::GameState;
 
 // The arrival volume with a level whose kill target is out of reach, so kills only count.
 class PlayerArrivalVolumeTest : public PlayerFixture {
+>>>>>>> i8-player
   protected:
     void SetUp() override {
-        MakeGameManager();
-        levels = &levelHolder.AddComponent<game::LevelManager>();
-        level = &levelObject.AddComponent<game::LevelInfo>();
+        OpenGameplay();
+        SetAsideTheLevelsEnemies();
+        TapToStart();
+        level = &Level();
         level->totalkillcount = 1000;
+<<<<<<< HEAD
+        volume = &Only<game::GameOverTrigger>();
+=======
         levels->CurrentLevel.Reset(level);
         game::LevelManager::instance = levels;
         volume = &engine.CreateObject("ArrivalVolume").AddComponent<game::GameOverTrigger>();
+        gameManager->gamestate = State::GamePlay;
+>>>>>>> i8-player
     }
-    void TearDown() override { game::LevelManager::instance = nullptr; }
 
     engine::Collider& Walker(const char* name, const char* tag, bool isEnemy) {
         engine::Object& o = engine.CreateObject(name);
@@ -33,9 +45,6 @@ class PlayerArrivalVolumeTest : public PlayerFixture {
         return o.AddComponent<engine::CapsuleCollider>();
     }
 
-    engine::Object levelHolder{"Levels"};
-    engine::Object levelObject{"Level"};
-    game::LevelManager* levels = nullptr;
     game::LevelInfo* level = nullptr;
     game::GameOverTrigger* volume = nullptr;
 };
@@ -69,6 +78,36 @@ TEST_F(PlayerArrivalVolumeTest, OnlyLiveTaggedEnemiesAreKilled) {
             EXPECT_EQ(walker.object().name, c.name);
         }
     }
+}
+
+TEST_F(PlayerArrivalVolumeTest, OutsidePlayNobodyIsRemoved) {
+    engine::Collider& walker = Walker("Enemy", "Enemy", true);
+    for (State state : {State::MainMenu, State::GameOver, State::LevelComplete}) {
+        gameManager->gamestate = state;
+        volume->TriggerStay(walker);
+        EXPECT_FALSE(walker.object().GetComponent<game::EnemyController>()->dead) << static_cast<int>(state);
+        EXPECT_EQ(walker.object().name, "Enemy");
+    }
+    EXPECT_EQ(level->getcurrentkillcount(), 0);
+}
+
+TEST_F(PlayerArrivalVolumeTest, DistanceIsToTheNearestPointOfTheScaledBox) {
+    auto& box = volume->object().AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = {40, 10, 3};
+    volume->transform().localPosition = {0, 0, -8};
+    volume->transform().localScale = {3, 1, 1};  // 120 wide, 3 deep
+    const std::pair<glm::vec3, float> cases[] = {
+        {{0, 0, -8}, 0.0f},
+        {{59, 0, -7}, 0.0f},  // inside
+        {{0, 0, 23.5f}, 30.0f},
+        {{0, 0, -19.5f}, 10.0f},
+        {{64, 0, -8}, 4.0f},              // past the scaled end, not the unscaled one at 20
+        {{63, 8, -8}, std::sqrt(18.0f)},  // off an edge: 3 along and 3 up
+    };
+    for (const auto& [point, distance] : cases)
+        EXPECT_NEAR(volume->DistanceTo(point), distance, 1e-3f)
+            << point.x << "," << point.y << "," << point.z;
 }
 
 TEST_F(PlayerArrivalVolumeTest, AnEnemyStayingInsideDiesOnce) {

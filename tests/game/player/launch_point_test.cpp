@@ -24,6 +24,7 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
         << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
+// Each test wakes its own launch point under a fixed rig over flat ground, in the state it needs.
 class LaunchPointTest : public PlayerFixture {
   protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include "game/weapons/arrow_info.h"
 #include "game/weapons/arrows_manager.h"
 #include "player_fixture.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
@@ -15,14 +16,23 @@ using game::PlayerController;
 using game::Weapon;
 using player_test::PlayerFixture;
 
-class PlayerHealthTest : public PlayerFixture {
+// The player of the authored scene with its health bar on the scene's interface.
+class PlayerSceneTest : public testing_support::GameplaySceneFixture {
   protected:
     void SetUp() override {
-        MakeGameManager();
-        MakeInterface();
-        MakePlayer();
-        engine.RunFrame();  // the player's first frame
+        OpenGameplay();  // the player's first frame
+        gameManager = &Game();
+        ui = &Only<game::UIManager>();
+        player = Only<game::PlayerManager>().CurrentPlayer.Get();
+        ASSERT_NE(player, nullptr);
     }
+    game::GameManager* gameManager = nullptr;
+    game::UIManager* ui = nullptr;
+    game::PlayerController* player = nullptr;
+};
+
+class PlayerHealthTest : public PlayerSceneTest {
+  protected:
     engine::Object& Background() { return ui->GamePlayProgressBarBackGroundImage->object(); }
     engine::Object& Tint() { return ui->GamePlayPlayerHealthDamageShowImage->object(); }
     float Fill() { return ui->GamePlayPlayerHealthBar->fillAmount; }
@@ -95,14 +105,12 @@ TEST_F(PlayerHealthTest, WithoutAHealthBarThePlayStillEndsAtZero) {
     EXPECT_EQ(engine.failureCount(), failures);
 }
 
-class PlayerHitVolumeTest : public PlayerFixture {
+class PlayerHitVolumeTest : public PlayerSceneTest {
   protected:
     void SetUp() override {
-        MakeGameManager();
-        MakeInterface();
-        MakePlayer();
-        volume = &engine.CreateObject("HitVolume").AddComponent<game::PlayerHealthTrigger>();
-        engine.RunFrame();
+        PlayerSceneTest::SetUp();
+        volume = player->PlayerHealth.Get();
+        ASSERT_NE(volume, nullptr);
     }
     engine::Collider& Projectile(const char* tag) {
         engine::Object& o = engine.CreateObject(tag);
@@ -147,6 +155,8 @@ TEST_F(PlayerHitVolumeTest, AProjectileGoneBeforeItIsPutAwayIsNotAFailure) {
     EXPECT_EQ(player->health(), 19);
 }
 
+// The player alone, with a launch point of its own and without a sword manager, so that every
+// launch of the sword shows as one failure.
 class PlayerLaunchTest : public PlayerFixture {
   protected:
     void SetUp() override {

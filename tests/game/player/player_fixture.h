@@ -1,6 +1,8 @@
 #pragma once
-// A headless gameplay corner for the player's components: a game manager, the interface images the
-// health bar uses, the player registry and a recording platform, on an in-memory store.
+// A small stage for the player's launches and the launch point, for what the authored scene cannot
+// show: a launch point woken at a chosen moment and state, under a rig nothing else turns, and a
+// player without a sword manager. A game manager, the health bar's images, the player registry
+// and a recording platform, on an in-memory store.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -51,8 +53,6 @@ class PlayerFixture : public ::testing::Test {
         const double until = engine.time().now + seconds;
         while (engine.time().now + 1e-9 < until) engine.RunFrame();
     }
-
-    const std::vector<int>& Vibrations() { return engine.services().Find<engine::Vibration>()->requests(); }
 
     engine::MemoryStore store;
     std::shared_ptr<engine::CallRecorder> recorder;

@@ -1,36 +1,25 @@
 #include <gtest/gtest.h>
 
-#include "engine/content/content_library.h"
 #include "engine/core/engine.h"
 #include "engine/media/camera.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/flow/player_manager.h"
 #include "game/interface/sounds_manager.h"
-#include "game/levels/level_info.h"
-#include "game/levels/level_manager.h"
 #include "game/player/game_over_trigger.h"
 #include "game/player/lauch_point.h"
 #include "game/player/player_camera.h"
+#include "game/player/player_controller.h"
 #include "game/player/player_health_trigger.h"
-#include "game/weapons/arrows_manager.h"
-#include "player_fixture.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
-using player_test::PlayerFixture;
-
-// The authored player templates, loaded from the real content folder.
-class PlayerTemplatesTest : public PlayerFixture {
+// The authored player rig, arrival volume and sound catalogue, as the gameplay scene holds them.
+class PlayerTemplatesTest : public testing_support::GameplaySceneFixture {
   protected:
-    PlayerTemplatesTest() : content(BARRAGE_CONTENT_DIR) {
-        engine.SetContent(&content);
-        content.ApplyProject(engine.layers());
-        // Read only for the aim's launch speed.
-        arrows = &arrowsHolder.AddComponent<game::ArrowsManager>();
-        game::ArrowsManager::instance = arrows;
-    }
-    ~PlayerTemplatesTest() override { game::ArrowsManager::instance = nullptr; }
+    void SetUp() override { OpenGameplay(); }
     // A body of the tag dropped at `where`, inside whatever volume is there.
     engine::Object& Body(const char* tag, const glm::vec3& where) {
         engine::Object& o = engine.CreateObject(tag);
@@ -41,19 +30,12 @@ class PlayerTemplatesTest : public PlayerFixture {
         o.AddComponent<engine::SphereCollider>().radius = 0.2f;
         return o;
     }
-    engine::ContentLibrary content;
-    engine::Object arrowsHolder{"Arrows"};
-    game::ArrowsManager* arrows = nullptr;
 };
 
 TEST_F(PlayerTemplatesTest, ThePlayerRigIsWiredAndTheHitVolumeTakesEnemyProjectiles) {
-    MakeGameManager();
-    MakeInterface();
-    auto& registry = engine.CreateObject("PlayerManager").AddComponent<game::PlayerManager>();
-    engine::Object& rig = engine.Instantiate(content.Template("player/player"));
-    auto* pc = rig.GetComponent<game::PlayerController>();
+    game::PlayerController* pc = Only<game::PlayerManager>().CurrentPlayer.Get();
     ASSERT_NE(pc, nullptr);
-    registry.CurrentPlayer.Reset(pc);
+    engine::Object& rig = pc->object();
 
     ASSERT_TRUE(pc->PlayerHealth);
     ASSERT_TRUE(pc->LaunchPoint_);
@@ -68,11 +50,11 @@ TEST_F(PlayerTemplatesTest, ThePlayerRigIsWiredAndTheHitVolumeTakesEnemyProjecti
     engine::Object& turning = *lp.object().parent();
     EXPECT_NE(turning.GetComponent<game::PlayerCamera>(), nullptr);
     EXPECT_NE(turning.GetComponent<engine::Camera>(), nullptr);
+    EXPECT_EQ(Game().camera_.Get(), turning.GetComponent<engine::Camera>());
     auto* hitCollider = pc->PlayerHealth->object().GetComponent<engine::Collider>();
     ASSERT_NE(hitCollider, nullptr);
     EXPECT_TRUE(hitCollider->isTrigger);
 
-    engine.RunFrame();
     engine::Object& spear = Body("EnemyArrow", pc->PlayerHealth->transform().position());
     RunFor(0.1);
     EXPECT_EQ(pc->health(), 19);
@@ -82,37 +64,28 @@ TEST_F(PlayerTemplatesTest, ThePlayerRigIsWiredAndTheHitVolumeTakesEnemyProjecti
 }
 
 TEST_F(PlayerTemplatesTest, TheArrivalVolumeKillsAnEnemyThatReachesItOnce) {
-    MakeGameManager();
-    engine::Object levelHolder("Levels");
-    engine::Object levelObject("Level");
-    auto& levels = levelHolder.AddComponent<game::LevelManager>();
-    auto& level = levelObject.AddComponent<game::LevelInfo>();
+    SetAsideTheLevelsEnemies();
+    TapToStart();
+    game::LevelInfo& level = Level();
     level.totalkillcount = 1000;
-    levels.CurrentLevel.Reset(&level);
-    game::LevelManager::instance = &levels;
-
-    engine::Object& volume = engine.Instantiate(content.Template("player/enemy_arrival_volume"));
-    EXPECT_NE(volume.GetComponent<game::GameOverTrigger>(), nullptr);
+    engine::Object& volume = Only<game::GameOverTrigger>().object();
     engine::Object& enemy = Body("Enemy", volume.transform().position());
     auto& controller = enemy.AddComponent<game::EnemyController>();
     RunFor(0.5);  // many physics steps with the enemy inside
     EXPECT_TRUE(controller.dead);
     EXPECT_EQ(level.getcurrentkillcount(), 1);
-    game::LevelManager::instance = nullptr;
 }
 
 TEST_F(PlayerTemplatesTest, TheSoundCatalogueHoldsAClipForEveryKind) {
-    engine::Object& holder = engine.Instantiate(content.Template("player/sounds_manager"));
-    auto* sounds = holder.GetComponent<game::SoundsManager>();
-    ASSERT_NE(sounds, nullptr);
-    for (const auto* list : {&sounds->ArrowsFlySounds, &sounds->PeopleDeathSounds, &sounds->SwordSwooshSounds,
-                             &sounds->ThingsFallOnWaterSounds, &sounds->BuildingBreakSounds,
-                             &sounds->GroundBreakSounds, &sounds->HitWithArrowSounds}) {
+    const game::SoundsManager& sounds = Only<game::SoundsManager>();
+    for (const auto* list : {&sounds.ArrowsFlySounds, &sounds.PeopleDeathSounds, &sounds.SwordSwooshSounds,
+                             &sounds.ThingsFallOnWaterSounds, &sounds.BuildingBreakSounds,
+                             &sounds.GroundBreakSounds, &sounds.HitWithArrowSounds}) {
         ASSERT_FALSE(list->empty());
         for (const auto& clip : *list) EXPECT_NE(clip, nullptr);
     }
-    for (const auto* clip : {&sounds->HitSound, &sounds->BlastSound, &sounds->WeaponSwitchSound,
-                             &sounds->CoinCollectSound, &sounds->WeaponUpgradeSound, &sounds->GrenadeSound})
+    for (const auto* clip : {&sounds.HitSound, &sounds.BlastSound, &sounds.WeaponSwitchSound,
+                             &sounds.CoinCollectSound, &sounds.WeaponUpgradeSound, &sounds.GrenadeSound})
         EXPECT_NE(*clip, nullptr);
 }
 
