@@ -8,12 +8,15 @@
 
 #include "engine/content/content_library.h"
 #include "engine/media/material.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/sdk/platform.h"
 #include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/flow/dont_destroy_on_load_manager.h"
 #include "game/levels/enemy_manager.h"
 #include "game/levels/enemy_type.h"
+#include "tests/game/gameplay_scene_fixture.h"
 #include "tests/game/weapons/weapons_fixture.h"
 
 namespace weapons_test {
@@ -21,6 +24,10 @@ namespace {
 
 using game::NukeInfo;
 using game::NukeManager;
+
+engine::Object& RootOf(const std::vector<engine::Ref<engine::ParticleEffect>>& effects) {
+    return effects.front()->object();
+}
 
 // The weapon stage with the authored nuke template, recorded vibrations and a run summary.
 class NukeDrop : public WeaponsStage {
@@ -53,9 +60,6 @@ class NukeDrop : public WeaponsStage {
         for (const auto& n : nukes->nukes())
             if (n->object().activeSelf()) return n.Get();
         return nullptr;
-    }
-    static engine::Object& RootOf(const std::vector<engine::Ref<engine::ParticleEffect>>& effects) {
-        return effects.front()->object();
     }
     // A nuke out of the pool, ready and resting at `at`, as a drop leaves it.
     NukeInfo& NukeAt(glm::vec3 at) {
@@ -411,6 +415,96 @@ TEST_F(NukeDrop, TheTemplateFallsAsOneKinematicBodyTaggedNukeWithAnInactiveKille
         for (const auto& e : *effects)
             for (engine::Object* o = &e->object(); o != &RootOf(*effects); o = o->parent())
                 ASSERT_NE(o, nullptr) << e->object().name << " is not under its root";
+}
+
+// The authored game with the nuke owned and first in the loadout.
+class NukeInTheGame : public testing_support::GameplaySceneFixture {
+  protected:
+    void SetUp() override {
+        store.SetInt("WeaponLockStatus2", 1);
+        store.SetString("CurrentSelectedWeapons", R"({"Weapons":[2,0]})");
+    }
+    NukeManager& Nukes() { return Only<NukeManager>(); }
+    // Runs until one of the nukes has exploded; it is returned with the frame's blast point.
+    NukeInfo* UntilAnExplosion() {
+        NukeInfo* blown = nullptr;
+        RunUntil(
+            [&] {
+                for (const auto& n : Nukes().nukes())
+                    if (n->exploded()) blown = n.Get();
+                return blown != nullptr;
+            },
+            3.0);
+        return blown;
+    }
+};
+
+TEST_F(NukeInTheGame, TheFirstNukeDropsAtOnceAndExplodesOnTheLevelsGround) {
+    StartGame();
+    EXPECT_TRUE(engine.IsSurvivor(Nukes().object()));
+    EXPECT_EQ(&Nukes().object().root(), &Only<game::DontDestoryOnLoadManager>().object());
+    EXPECT_EQ(NukeManager::instance, &Nukes());
+    TapToStart();
+    NukeInfo* n = UntilAnExplosion();
+    ASSERT_NE(n, nullptr);
+    const glm::vec3 at = RootOf(n->BlastParticles).transform().position();
+    // Straight down from high above the blast, the first thing met on the Ground layer.
+    const uint32_t groundMask = 1u << engine.layers().NameToLayer("Ground");
+    const auto hit = engine.physics().Raycast(at + glm::vec3(0, 200, 0), {0, -1, 0}, 400.0f, groundMask);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(at.y, hit->point.y, 1e-3f) << "the blast is at the ground, neither under nor over it";
+    EXPECT_EQ(Vibrations(), (std::vector<int>{8, 10}));
+    RunFor(1.0);
+    EXPECT_EQ(engine.failureCount(), 0u);
+}
+
+TEST_F(NukeInTheGame, ARetryMidBlastPutsTheBlastAndTheTrailBackUnderTheirNuke) {
+    StartGame();
+    const std::vector<NukeInfo*> pool = {Nukes().nukes()[0].Get(), Nukes().nukes()[1].Get()};
+    const size_t survivors = engine.survivors().roots().size();
+    TapToStart();
+    ASSERT_NE(UntilAnExplosion(), nullptr);
+    RunFor(0.2);
+    EXPECT_GT(engine.survivors().roots().size(), survivors) << "the blast and the trail were left loose";
+
+    PressKeys("R");
+    WaitForGameplay();
+    ASSERT_EQ(NukeManager::instance, &Nukes());
+    EXPECT_EQ(Nukes().nukes()[0].Get(), pool[0]);
+    EXPECT_EQ(Nukes().nukes()[1].Get(), pool[1]);
+    EXPECT_EQ(engine.FindAll<NukeInfo>().size(), 2u);
+    EXPECT_EQ(engine.survivors().roots().size(), survivors) << "nothing of the blast is left loose";
+    for (NukeInfo* n : pool) {
+        EXPECT_FALSE(n->object().activeSelf());
+        EXPECT_EQ(n->object().parent(), &Nukes().object());
+        EXPECT_EQ(RootOf(n->BlastParticles).parent(), n->BlastParticleParent.Get());
+        EXPECT_EQ(RootOf(n->TrailParticles).parent(), &n->object());
+    }
+
+    // The next play drops and explodes again from the kept pool.
+    TapToStart();
+    EXPECT_NE(UntilAnExplosion(), nullptr);
+    RunFor(1.0);
+    EXPECT_EQ(engine.failureCount(), 0u);
+}
+
+TEST_F(NukeInTheGame, EveryLevelsNukeGroundIsTheTopOfItsGround) {
+    OpenGameplay();
+    const int groundLayer = engine.layers().NameToLayer("Ground");
+    const auto& levels = Only<game::LevelManager>().Levels;
+    ASSERT_FALSE(levels.empty());
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level->LevelName);
+        // The tops of the level's ground pieces, as authored (the template stands at the origin).
+        std::vector<float> tops;
+        for (engine::BoxCollider* box : level->object().GetComponentsInChildren<engine::BoxCollider>(true)) {
+            if (box->object().layer != groundLayer || box->isTrigger) continue;
+            tops.push_back(box->transform().TransformPoint(box->center + glm::vec3(0, box->size.y / 2, 0)).y);
+        }
+        ASSERT_FALSE(tops.empty()) << "a level has ground";
+        EXPECT_GE(level->NukeGroundHeight, *std::min_element(tops.begin(), tops.end()) - 1e-3f);
+        EXPECT_LE(level->NukeGroundHeight, *std::max_element(tops.begin(), tops.end()) + 1e-3f);
+    }
 }
 
 }  // namespace
