@@ -41,7 +41,8 @@ class NukeInfo : public WeaponInfo {
     // Explodes at CollisionPoint (the arrival point, or a structure's first contact point);
     // nothing if this nuke has exploded since its last reset.
     void NukeAttack(const glm::vec3& CollisionPoint);
-    // NukeAttack at the world position of `at` (or of this nuke when empty), for scene events.
+    // NukeAttack at the world position of `at` (this nuke's own when that object is gone), for
+    // scene and animation events, whose arguments carry objects rather than points.
     void NukeAttackAt(engine::Object* at);
     // true: the blast effect leaves its parent where it is and restarts; false: it rests again
     // under its parent, silent and inactive.

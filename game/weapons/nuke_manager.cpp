@@ -88,6 +88,8 @@ engine::Routine NukeManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     // A launch asked for just before a scene reload finds its player gone: nothing to drop on.
     if (!PC) co_return;
     engine::LineRenderer& line = AimPath(*PC);
+    // Read before a nuke is taken out, so a scene without a level leaves none hanging in the air.
+    const float ground = NukeGroundHeight();
     line.SetEnabled(false);
 
     NukeInfo& nuke = *GetNuke();
@@ -103,8 +105,7 @@ engine::Routine NukeManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     engine().tweens().PauseAll(nuke.object());
     t.SetPosition(aimed + glm::vec3(0.0f, kDropHeight, 0.0f));
     t.SetEulerAngles(glm::vec3(90.0f, 0.0f, 0.0f));
-    glm::vec3 target = aimed;
-    target.y = NukeGroundHeight();
+    const glm::vec3 target(aimed.x, ground, aimed.z);
     CountInRun(engine(), "launches", "Nuke");
 
     // Moved by hand each frame; it goes on down even after exploding on a structure.

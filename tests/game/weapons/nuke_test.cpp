@@ -234,6 +234,27 @@ TEST_F(NukeDrop, ANukeThatExplodedOnTheWayIsNotExplodedAgainOnArrival) {
     EXPECT_FALSE(n->object().activeSelf());
 }
 
+TEST_F(NukeDrop, ADropWithNoLevelOrNoAimPathFailsWithoutTakingANukeOut) {
+    struct Case {
+        const char* missing;
+        bool level;
+        size_t points;
+    };
+    const Case cases[] = {{"level", false, 30}, {"aim path", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        game::LevelManager::instance = c.level ? levels : nullptr;
+        std::vector<glm::vec3> points(c.points, glm::vec3(1, 2, 3));
+        path->SetPositions(points);
+        const uint64_t failures = engine.failureCount();
+        nukes->NukeLaunch(player);
+        RunFor(0.5);
+        EXPECT_EQ(engine.failureCount(), failures + 1);
+        EXPECT_EQ(Falling(), nullptr);
+        EXPECT_EQ(Launches(), 0);
+    }
+}
+
 TEST_F(NukeDrop, StoppingTheWeaponsWhileANukeFallsHidesItWithoutAnExplosion) {
     nukes->NukeLaunch(player);
     RunFor(0.2);
