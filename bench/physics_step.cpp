@@ -249,7 +249,7 @@ struct Level {
             m.height = 1.8f;
             movers.push_back(&m);
         }
-        for (int i = 0; i < 100; ++i) Step();  // settle
+        for (int i = 0; i < 300; ++i) Step();  // settle: every body at rest is asleep by then
     }
     void Step() {
         ++steps;
