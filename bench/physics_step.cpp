@@ -4,7 +4,9 @@
 // ground in one process, in alternating blocks of steps, so both see the same machine state. It
 // reports each side's median milliseconds per step, their ratio, and the allocations per steady
 // step: ours through operator new, the library's through its own allocator hook (both counted
-// below). Scenes: every body kept moving, every body at rest, half of each.
+// below). Scenes: every body kept moving, every body at rest, half of each, and every body at rest
+// beside as many parked ones (pooled bodies that fell out of the level), which the bare library
+// does not have at all: what parking costs is the ratio's distance from the one at rest.
 //
 // BM_PhysicsStep: the engine alone with 1000 boxes and 60 capsule movers moved every step, as in
 // a busy level.
@@ -76,7 +78,7 @@ constexpr float kStep = 0.02f;
 constexpr float kBox = 0.4f;
 constexpr int kKickEvery = 25;  // steps between the upward kicks that keep bodies moving
 
-enum Scene { Moving = 0, AtRest = 1, Mixed = 2 };
+enum Scene { Moving = 0, AtRest = 1, Mixed = 2, AtRestBesideParked = 3 };
 
 // Where body i starts: a 40 x 25 grid per layer, layers stacked in the same columns.
 glm::vec3 Slot(int i) {
@@ -88,15 +90,19 @@ bool Kicked(Scene scene, int i) {
 }
 
 struct EngineSide {
-    explicit EngineSide(int n) {
+    // n bodies in the slots, and `parked` more below the level that are parked at the first step.
+    EngineSide(int n, int parked) {
         Object& ground = e.CreateObject("ground");
         ground.transform().SetPosition({0, -0.5f, 0});
         ground.AddComponent<BoxCollider>().size = {200, 1, 200};
-        for (int i = 0; i < n; ++i) {
+        e.physics().SetActiveBounds({-100, 0, -100}, {100, 50, 100}, 5.0f);
+        for (int i = 0; i < n + parked; ++i) {
             Object& o = e.CreateObject("piece");
-            o.transform().SetPosition(Slot(i));
+            o.transform().SetPosition(i < n ? Slot(i) : Slot(i - n) - glm::vec3(0, 50, 0));
             o.AddComponent<BoxCollider>().size = glm::vec3(kBox);
-            bodies.push_back(&o.AddComponent<RigidBody>());
+            RigidBody& rb = o.AddComponent<RigidBody>();
+            rb.parkOutsideBounds = true;
+            (i < n ? bodies : parkedBodies).push_back(&rb);
         }
     }
     void Kick(Scene scene) {
@@ -109,6 +115,7 @@ struct EngineSide {
     }
     Engine e;
     std::vector<RigidBody*> bodies;
+    std::vector<RigidBody*> parkedBodies;
 };
 
 // The same bodies as the engine builds them, stepped on the library directly.
@@ -188,7 +195,7 @@ void BM_EngineVsBare(benchmark::State& state) {
     const auto scene = Scene(state.range(0));
     const int n = int(state.range(1));
     constexpr int kBlock = 5;
-    EngineSide ours(n);
+    EngineSide ours(n, scene == AtRestBesideParked ? n : 0);
     BareSide bare(n);
     int oursSteps = 0, bareSteps = 0;
     uint64_t unused = 0;
@@ -218,12 +225,14 @@ void BM_EngineVsBare(benchmark::State& state) {
     state.counters["engine_lib_allocs_per_step"] = double(oursBullet) / steps;
     state.counters["bare_lib_allocs_per_step"] = double(bareBullet) / steps;
     state.counters["asleep"] = ours.asleep();
-    const char* names[] = {"bodies kept moving", "bodies at rest", "half moving, half at rest"};
+    state.counters["parked"] = ours.e.physics().parkedCount();
+    const char* names[] = {"bodies kept moving", "bodies at rest", "half moving, half at rest",
+                           "bodies at rest beside as many parked"};
     state.SetLabel(names[scene]);
     (void)bareNew;
 }
 BENCHMARK(BM_EngineVsBare)
-    ->ArgsProduct({{Moving, AtRest, Mixed}, {1000, 2000}})
+    ->ArgsProduct({{Moving, AtRest, Mixed, AtRestBesideParked}, {1000, 2000}})
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 

@@ -164,6 +164,27 @@ struct Side {
     bool empty = false;
 };
 
+// Moves rec from one record list to the other (the last of `from` takes its place).
+template <class T>
+void Transfer(std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to, T& rec) {
+    const size_t i = rec.index;
+    std::swap(from[i], from.back());
+    std::unique_ptr<T> owned = std::move(from.back());
+    from.pop_back();
+    if (i < from.size()) from[i]->index = i;
+    rec.index = to.size();
+    to.push_back(std::move(owned));
+}
+
+// Takes rec out of its list and destroys it.
+template <class T>
+void Erase(std::vector<std::unique_ptr<T>>& from, T& rec) {
+    const size_t i = rec.index;
+    std::swap(from[i], from.back());
+    from.pop_back();
+    if (i < from.size()) from[i]->index = i;
+}
+
 Side Describe(const btCollisionObject* o) {
     Side s;
     if (o->getUserIndex() == kBodyObject) {
@@ -323,16 +344,18 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
 
 Backend::~Backend() {
     for (auto& j : joints) DestroyJoint(*j);
-    for (auto& c : colliders) {
-        if (c->collider) c->collider->rec_.rec = nullptr;
-        Detach(*c);
-    }
-    for (auto& b : bodies) {
-        if (b->inWorld) world->removeRigidBody(b->bt);
-        if (b->rb) b->rb->rec_.rec = nullptr;
-        delete b->bt;
-        delete b->compound;
-    }
+    for (auto* list : {&colliders, &parkedColliders})
+        for (auto& c : *list) {
+            if (c->collider) c->collider->rec_.rec = nullptr;
+            Detach(*c);
+        }
+    for (auto* list : {&bodies, &parkedBodies})
+        for (auto& b : *list) {
+            if (b->inWorld) world->removeRigidBody(b->bt);
+            if (b->rb) b->rb->rec_.rec = nullptr;
+            delete b->bt;
+            delete b->compound;
+        }
     delete world;
     delete filter;
     delete solver;
@@ -379,6 +402,7 @@ BodyRec* Backend::CreateBody(RigidBody& rb) {
     b->bt->setSleepingThresholds(0.1f, 0.1f);
     b->dirty = true;
     rb.rec_.rec = b;
+    b->index = bodies.size();
     bodies.push_back(std::move(rec));
     orderDirty = true;
     // Claim the colliders below that now belong to this body.
@@ -405,11 +429,10 @@ void Backend::DestroyBody(BodyRec& b) {
         reattach.push_back(c);
     }
     if (b.inWorld) world->removeRigidBody(b.bt);
-    if (b.parked) --parked;
     if (b.rb) b.rb->rec_.rec = nullptr;
     delete b.bt;
     delete b.compound;
-    std::erase_if(bodies, [&](const auto& p) { return p.get() == &b; });
+    Erase(b.parked ? parkedBodies : bodies, b);  // b is gone from here on
     orderDirty = true;
 }
 
@@ -436,20 +459,28 @@ void Backend::DestroyCollider(ColliderRec& r) {
     Detach(r);
     std::erase(reattach, &r);
     if (r.mover) {
-        for (auto& other : colliders)
-            if (other->moverOwner == r.collider) {
-                other->moverOwner = nullptr;
-                other->moverOwned = false;
-                reattach.push_back(other.get());
-            }
+        for (auto* list : {&colliders, &parkedColliders})
+            for (auto& other : *list)
+                if (other->moverOwner == r.collider) {
+                    other->moverOwner = nullptr;
+                    other->moverOwned = false;
+                    reattach.push_back(other.get());
+                }
     }
     // Pairs it was in end now; the other side gets its exit at the next step.
     DropPairs([&](const ColliderRec& x) { return &x == &r; }, true);
     if (r.collider) r.collider->rec_.rec = nullptr;
-    const size_t i = r.index;
-    colliders[i].swap(colliders.back());
-    colliders[i]->index = i;
-    colliders.pop_back();  // r is gone from here on
+    Erase(r.parkedList ? parkedColliders : colliders, r);  // r is gone from here on
+}
+
+void Backend::PlaceCollider(ColliderRec& r) {
+    const bool parkedBody = r.body && r.body->parked;
+    if (parkedBody == r.parkedList) return;
+    if (parkedBody)
+        Transfer(colliders, parkedColliders, r);
+    else
+        Transfer(parkedColliders, colliders, r);
+    r.parkedList = parkedBody;
 }
 
 template <class F>
@@ -468,6 +499,11 @@ void Backend::DropPairs(F&& leaving, bool exitBothSides) {
 }
 
 void Backend::Attach(ColliderRec& r) {
+    AttachParts(r);
+    PlaceCollider(r);
+}
+
+void Backend::AttachParts(ColliderRec& r) {
     stale = true;
     Collider& c = *r.collider;
     r.trigger = !r.mover && c.isTrigger;
@@ -715,7 +751,6 @@ void Backend::RebuildBody(BodyRec& b) {
 void Backend::Sync() {
     for (auto& bp : bodies) {
         BodyRec& b = *bp;
-        if (b.parked) continue;  // nothing of it is looked at until it is handed out again
         RigidBody& rb = *b.rb;
         btRigidBody& bt = *b.bt;
         if (rb.isKinematic != b.kinematic ||
@@ -789,9 +824,11 @@ void Backend::Sync() {
         b.preStepVelocity = ToGlm(bt.getLinearVelocity());
     }
     // Colliders: a changed shape or scale is rebuilt; colliders with their own object follow it.
-    for (auto& rp : colliders) {
-        ColliderRec& r = *rp;
-        if (!r.attached || !r.collider || (r.body && r.body->parked)) continue;
+    // By index: a rebuilt collider that now belongs to a parked body leaves this list (the one
+    // swapped into its place waits for the next step).
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRec& r = *colliders[i];
+        if (!r.attached || !r.collider) continue;
         Collider& c = *r.collider;
         const ShapeDesc now = c.shape();
         const glm::vec3 scale = c.transform().lossyScale();
@@ -883,7 +920,8 @@ void Backend::Park(const std::vector<BodyRec*>& list) {
         b->bt->clearForces();
         b->parked = true;
         b->asleepSince = 0;
-        ++parked;
+        Transfer(bodies, parkedBodies, *b);
+        for (ColliderRec* c : b->colliders) PlaceCollider(*c);
     }
     orderDirty = true;
     DropPairs([](const ColliderRec& r) { return r.leaving; }, false);
@@ -894,7 +932,8 @@ void Backend::Park(const std::vector<BodyRec*>& list) {
 void Backend::Unpark(BodyRec& b) {
     if (!b.parked) return;
     b.parked = false;
-    --parked;
+    Transfer(parkedBodies, bodies, b);
+    for (ColliderRec* c : b.colliders) PlaceCollider(*c);
     b.dirty = true;  // the rebuild puts it back where its object is now
     stale = true;
 }

@@ -45,7 +45,8 @@ enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 struct ColliderRec {
     Collider* collider = nullptr;
     uint32_t id = 0;
-    size_t index = 0;         // in Backend::colliders
+    size_t index = 0;         // in Backend::colliders, or parkedColliders when parkedList
+    bool parkedList = false;  // its body is parked: not looked at by the step
     BodyRec* body = nullptr;  // the body it moves with
     bool trigger = false;
     bool mover = false;       // the capsule of a capsule mover
@@ -67,6 +68,7 @@ struct ColliderRec {
 // and orientation; otherwise the compound, which holds every solid at its pose about the origin.
 struct BodyRec {
     RigidBody* rb = nullptr;
+    size_t index = 0;  // in Backend::bodies, or parkedBodies while parked
     btRigidBody* bt = nullptr;
     btCompoundShape* compound = nullptr;  // the solids; the body's shape unless one bare one serves
     std::vector<ColliderRec*> colliders;  // solids in the compound and triggers with own objects
@@ -165,8 +167,12 @@ struct Backend {
     btOverlapFilterCallback* filter = nullptr;
     btDiscreteDynamicsWorld* world = nullptr;
 
-    std::vector<std::unique_ptr<ColliderRec>> colliders;  // in no set order (removal swaps the last in)
+    // Records in no set order (removal swaps the last one in). Those of parked bodies are kept
+    // apart, so a step never looks at them.
+    std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<ColliderRec>> parkedColliders;
+    std::vector<std::unique_ptr<BodyRec>> parkedBodies;
     std::vector<std::unique_ptr<JointRec>> joints;
     std::vector<BodyRec*> writeOrder;  // dynamic bodies, parents before children
     bool orderDirty = true;
@@ -179,7 +185,6 @@ struct Backend {
     bool boundsChanged = false;
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
-    int parked = 0;
 
     std::vector<RigidBody*> pendingBodies;
     std::vector<Collider*> pendingColliders;
@@ -197,6 +202,7 @@ struct Backend {
     ColliderRec* CreateCollider(Collider& c);
     void DestroyCollider(ColliderRec& c);
     void Attach(ColliderRec& c);
+    void AttachParts(ColliderRec& c);
     void Detach(ColliderRec& c);
     BodyRec* ResolveBody(const Collider& c) const;
     const Collider* ResolveMover(const Collider& c) const;
@@ -216,6 +222,8 @@ struct Backend {
     // its exit, the bodies themselves no call.
     void Park(const std::vector<BodyRec*>& list);
     void Unpark(BodyRec& b);
+    // Moves a collider to the list its body's state says (parked or not).
+    void PlaceCollider(ColliderRec& r);
     // Takes out of the pair lists every pair of which the predicate holds for a side.
     template <class F>
     void DropPairs(F&& leaving, bool exitBothSides);

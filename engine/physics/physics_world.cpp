@@ -74,7 +74,7 @@ void PhysicsWorld::ClearActiveBounds() {
 }
 
 int PhysicsWorld::parkedCount() const {
-    return backend_->parked;
+    return int(backend_->parkedBodies.size());
 }
 
 void PhysicsWorld::UnparkBody(RigidBody& body) {

@@ -299,6 +299,35 @@ TEST(PhysicsPark, ABodyTiedByAJointIsNeverParked) {
     EXPECT_FALSE(tied.parked());
 }
 
+TEST(PhysicsPark, CollidersChangedWhileParkedComeBackWithTheBody) {
+    Engine e;
+    LevelBounds(e);
+    RigidBody& rb = Pooled(e, "arrow", {0, 1, 0});
+    rb.useGravity = false;
+    rb.SetVelocity({0, 0, 40});
+    ASSERT_TRUE(StepUntilParked(e, rb));
+    const int count = e.physics().objectCount();
+
+    // A blast volume added under it and its own sphere switched off, both while it is parked.
+    Object& blast = e.CreateObject("blast", &rb.object());
+    auto& volume = blast.AddComponent<SphereCollider>();
+    volume.isTrigger = true;
+    volume.radius = 1.0f;
+    rb.object().GetComponent<SphereCollider>()->SetEnabled(false);
+    Steps(e, 2);
+    EXPECT_EQ(e.physics().objectCount(), count);
+    EXPECT_TRUE(e.physics().OverlapSphere(rb.transform().position(), 2.0f, kAllLayers, true).empty());
+
+    rb.transform().SetPosition({0, 3, 0});
+    rb.WakeUp();
+    Steps(e, 1);
+    EXPECT_FALSE(rb.parked());
+    EXPECT_EQ(e.physics().objectCount(), count + 2);  // the body (no solid now) and its volume
+    const auto found = e.physics().OverlapSphere({0, 3, 0}, 0.5f, kAllLayers, true);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], &volume);
+}
+
 TEST(PhysicsPark, DestroyingAParkedBodyForgetsIt) {
     Engine e;
     LevelBounds(e);
