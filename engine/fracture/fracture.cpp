@@ -182,13 +182,17 @@ void Fracture::Wake() {
         ReportOnce(kBadRefragment, "refragmentCount " + std::to_string(refragmentCount) +
                                        " is outside 0 to " + std::to_string(kMaxFragments) + "; " +
                                        std::to_string(FragmentsOfFragments()) + " is used");
-    if (!isFragment() && !GetComponent<Collider>()) GiveOwnColliders();
+    if (isFragment()) {
+        collider_ = GetComponent<MeshCollider>();
+        body_ = GetComponent<RigidBody>();
+    } else if (!GetComponent<Collider>()) {
+        GiveOwnColliders();
+    }
 }
 
 void Fracture::Frame() {
     if (isFragment()) {
-        const glm::vec3 s = glm::abs(transform().lossyScale());
-        if (std::max({s.x, s.y, s.z}) < kShrunkAway) object().SetActive(false);
+        TendFragment();
         return;
     }
     if (!prepareAhead || demolished_ || cut_ || (reported_ & (kNoShape | kNoVolume))) return;
@@ -197,6 +201,25 @@ void Fracture::Frame() {
     Prepare();
     SpendFractureBudget(engine(),
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void Fracture::TendFragment() {
+    const glm::vec3 s = glm::abs(transform().lossyScale());
+    if (std::max({s.x, s.y, s.z}) < kShrunkAway) {
+        object().SetActive(false);
+        return;
+    }
+    RigidBody* body = body_.Get();
+    if (!body) return;
+    const MeshCollider* collider = collider_.Get();
+    const bool solid = collider && collider->isActiveAndEnabled();
+    if (!solid && body->enabled()) {
+        body->SetEnabled(false);
+        bodyParked_ = true;
+    } else if (solid && bodyParked_) {
+        body->SetEnabled(true);
+        bodyParked_ = false;
+    }
 }
 
 // A fracture object that wakes with no collider gets one convex hull per piece of its shape.

@@ -14,7 +14,8 @@
 //   - a Fracture of its own (HitCount 0, `refragmentCount` fragments), so it can break again;
 // and then the engine's fragment set-up hook runs on it (fracture_setup.h). A fragment whose
 // world scale has shrunk below kShrunkAway (the game tweens fragments away) deactivates itself,
-// leaving physics and drawing.
+// leaving physics and drawing; while its collider is disabled its body is too, so a fragment
+// with no shape does not fall on through the world.
 //
 // The cut is the costly step. With `prepareAhead`, the component cuts itself in an idle moment of
 // a frame after it wakes (sharing a small per-frame budget), so the demolition only builds
@@ -28,6 +29,9 @@
 #include "engine/media/material.h"
 
 namespace engine {
+
+class MeshCollider;
+class RigidBody;
 
 class Fracture : public Component {
   public:
@@ -87,6 +91,7 @@ class Fracture : public Component {
     void ReportOnce(int what, const std::string& message);
     void GiveOwnColliders();
     std::vector<Object*> SpawnFragments();
+    void TendFragment();
 
     uint64_t drawnSeed_ = 0;
     bool demolished_ = false;
@@ -99,6 +104,11 @@ class Fracture : public Component {
     // A fragment's shape: piece pieceIndex_ of the cut it came from.
     std::shared_ptr<const FractureCut> sourceCut_;
     size_t pieceIndex_ = 0;
+    // A fragment's own collider and body (found when it wakes), and whether the body was turned
+    // off here because the collider was.
+    Ref<MeshCollider> collider_;
+    Ref<RigidBody> body_;
+    bool bodyParked_ = false;
 };
 
 }  // namespace engine

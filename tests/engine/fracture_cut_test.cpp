@@ -56,7 +56,8 @@ void ExpectConvexOutward(const FragmentPiece& piece, const std::string& where) {
             const glm::vec3 facing = glm::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
             // Slivers left by rounding have no reliable direction of their own.
             if (glm::length(facing) > 1e-4f * size * size) {
-                ASSERT_GT(glm::dot(glm::normalize(facing), n), 0.99f) << where << ": wound against its normal";
+                ASSERT_GT(glm::dot(glm::normalize(facing), n), 0.99f)
+                    << where << ": wound against its normal";
             }
             for (int k = 1; k < 3; ++k) ASSERT_EQ(m->normals()[t[i + k]], n) << where << ": not flat";
             const float offset = glm::dot(n, v[t[i]]);
@@ -104,7 +105,7 @@ TEST_P(FractureCutShapes, FragmentsFillTheShapeAndAreConvexWithOutwardFaces) {
         bool inside = false;
         for (const glm::vec3& c : p.shape.corners) {
             inside = false;
-            for (const ConvexPart& part : shape.parts) inside = inside || part.Contains(p.center + c, -1e-3f);
+            for (const ConvexPart& part : shape.parts) inside = inside || part.Contains(p.center + c, -1e-5f);
             ASSERT_TRUE(inside) << where;
         }
     }
@@ -203,6 +204,7 @@ TEST(FractureCut, AFragmentCutAgainKeepsWhichFacesAreSurface) {
         double surface = 0.0;
         for (const FragmentPiece& q : again.pieces) {
             ExpectConvexOutward(q, "piece " + std::to_string(i));
+            for (const glm::vec3& c : q.shape.corners) ASSERT_TRUE(p.shape.Contains(q.center + c, -1e-5f));
             surface += fracture_test::SurfaceArea(*q.surface);
         }
         EXPECT_NEAR(surface, fracture_test::SurfaceArea(*p.surface), 1e-3) << "piece " << i;
