@@ -172,6 +172,25 @@ std::optional<ConvexPart> HullPart(const std::vector<glm::vec3>& points) {
     return part;
 }
 
+std::vector<glm::vec3> SpreadPoints(const std::vector<glm::vec3>& points, size_t count) {
+    if (points.size() <= count || count == 0) return points;
+    glm::vec3 mean(0.0f);
+    for (const glm::vec3& p : points) mean += p;
+    mean /= static_cast<float>(points.size());
+    std::vector<float> gap(points.size());  // distance to the nearest point taken
+    for (size_t i = 0; i < points.size(); ++i) gap[i] = glm::length(points[i] - mean);
+    std::vector<glm::vec3> out;
+    out.reserve(count);
+    while (out.size() < count) {
+        const size_t next = static_cast<size_t>(std::max_element(gap.begin(), gap.end()) - gap.begin());
+        out.push_back(points[next]);
+        for (size_t i = 0; i < points.size(); ++i)
+            gap[i] = out.size() == 1 ? glm::length(points[i] - out[0])
+                                     : std::min(gap[i], glm::length(points[i] - out.back()));
+    }
+    return out;
+}
+
 std::optional<FractureShape> MeshShape(const Mesh& mesh, std::string& message) {
     message.clear();
     const auto& v = mesh.vertices();

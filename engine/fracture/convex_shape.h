@@ -45,5 +45,8 @@ std::optional<ConvexPart> HullPart(const std::vector<glm::vec3>& points);
 // a volume; `message` then says why. A piece that is not convex is kept as its hull, and
 // `message` names it.
 std::optional<FractureShape> MeshShape(const Mesh& mesh, std::string& message);
+// At most `count` of the points, each the farthest from those already taken (starting with the
+// farthest from their mean): a hull of fewer corners that keeps the extent.
+std::vector<glm::vec3> SpreadPoints(const std::vector<glm::vec3>& points, size_t count);
 
 }  // namespace engine

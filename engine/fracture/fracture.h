@@ -9,8 +9,8 @@
 //   - a MeshFilter and MeshRenderer of the faces on the object's surface, in its material;
 //   - a child "Inside" with the cut faces in `innerMaterial`, when one is set and the cell has any;
 //   - a dynamic RigidBody whose mass is the cell's volume times the density, moving with the
-//     velocity of the object's body at that point;
-//   - a convex-hull MeshCollider of the cell's corners;
+//     velocity of the object's body at that point, and quick to fall asleep once at rest;
+//   - a convex-hull MeshCollider of the cell's corners, moved in a little (kColliderInset);
 //   - a Fracture of its own (HitCount 0, `refragmentCount` fragments), so it can break again;
 // and then the engine's fragment set-up hook runs on it (fracture_setup.h). A fragment whose
 // world scale has shrunk below kShrunkAway (the game tweens fragments away) deactivates itself,

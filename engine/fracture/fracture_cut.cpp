@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include <voro++/voro++.hh>
@@ -84,7 +85,37 @@ struct MeshLists {
 struct CellFace {
     int neighbour;
     std::vector<glm::dvec3> points;
+    std::vector<int> corners;  // the points' indices in the cell's vertex list
 };
+
+// The cell's corners with every face moved in by `inset` (less for a small cell): a corner is
+// where its three faces meet once moved; one that is not plainly three faces' (or whose faces
+// meet badly) is pulled towards the centroid instead.
+std::vector<glm::vec3> InsetCorners(const ConvexPart& cell, const std::vector<std::vector<size_t>>& facesOf,
+                                    float inset) {
+    float nearest = std::numeric_limits<float>::max();
+    for (const CutPlane& p : cell.planes) nearest = std::min(nearest, p.offset);
+    const float d = std::min(inset, 0.25f * nearest);
+    const float pull = 1.0f - d / nearest;  // moves every face in by at least d
+    std::vector<glm::vec3> out;
+    out.reserve(cell.corners.size());
+    for (size_t i = 0; i < cell.corners.size(); ++i) {
+        const glm::vec3 c = cell.corners[i];
+        glm::vec3 moved = c * pull;
+        if (facesOf[i].size() == 3) {
+            const CutPlane& a = cell.planes[facesOf[i][0]];
+            const CutPlane& b = cell.planes[facesOf[i][1]];
+            const CutPlane& e = cell.planes[facesOf[i][2]];
+            const glm::dmat3 rows = glm::transpose(glm::dmat3(a.normal, b.normal, e.normal));
+            if (std::abs(glm::determinant(rows)) > 1e-3) {
+                const glm::vec3 p(glm::inverse(rows) * glm::dvec3(a.offset - d, b.offset - d, e.offset - d));
+                if (cell.Contains(p, 0.5f * d) && glm::length(p - c) < 4.0f * d) moved = p;
+            }
+        }
+        out.push_back(moved);
+    }
+    return out;
+}
 
 FragmentPiece PieceOfCell(const ConvexPart& part, const std::vector<CellFace>& faces,
                           const std::vector<glm::dvec3>& vertices, const glm::dvec3& centroid, double volume,
@@ -103,6 +134,7 @@ FragmentPiece PieceOfCell(const ConvexPart& part, const std::vector<CellFace>& f
 
     MeshLists surface, inside;
     std::vector<glm::dvec3> points;
+    std::vector<std::vector<size_t>> facesOf(vertices.size());
     for (const CellFace& face : faces) {
         points = face.points;
         glm::dvec3 n(0.0), centre(0.0);
@@ -124,10 +156,13 @@ FragmentPiece PieceOfCell(const ConvexPart& part, const std::vector<CellFace>& f
         const int wall = kFirstWallId - face.neighbour;
         const bool onSurface =
             face.neighbour < 0 && (wall < 0 || part.planes[static_cast<size_t>(wall)].surface);
+        for (int corner : face.corners)
+            facesOf[static_cast<size_t>(corner)].push_back(piece.shape.planes.size());
         piece.shape.planes.push_back(
             {glm::vec3(n), static_cast<float>(glm::dot(n, centre - centroid)), onSurface});
         (onSurface || !separateInside ? surface : inside).Polygon(points, centroid, glm::vec3(n));
     }
+    piece.collider = SpreadPoints(InsetCorners(piece.shape, facesOf, kColliderInset), kColliderPoints);
     piece.surface = surface.Build();
     if (separateInside && !inside.triangles.empty()) piece.inside = inside.Build();
     return piece;
@@ -181,9 +216,11 @@ void CutPart(const ConvexPart& part, int count, Random& random, bool separateIns
             faces.clear();
             for (size_t f = 0, k = 0; f < neighbours.size() && k < faceVertices.size(); ++f) {
                 const int n = faceVertices[k];
-                CellFace face{neighbours[f], {}};
-                for (int i = 0; i < n; ++i)
+                CellFace face{neighbours[f], {}, {}};
+                for (int i = 0; i < n; ++i) {
+                    face.corners.push_back(faceVertices[k + 1 + i]);
                     face.points.push_back(vertices[static_cast<size_t>(faceVertices[k + 1 + i])]);
+                }
                 faces.push_back(std::move(face));
                 k += static_cast<size_t>(n) + 1;
             }

@@ -17,15 +17,21 @@ namespace engine {
 struct FragmentPiece {
     glm::vec3 center{0.0f};  // centroid
     float volume = 0.0f;
-    // The cell relative to its centroid: what a later cut of this fragment works on. Its
-    // corners are also the points of the fragment's convex-hull collider.
+    // The cell relative to its centroid: what a later cut of this fragment works on.
     ConvexPart shape;
+    // The points of its convex-hull collider: the cell moved in by kColliderInset, so that
+    // neighbours start apart rather than inside each other's rounded collision margin, and
+    // thinned to kColliderPoints corners, since contacts cost by the corner.
+    std::vector<glm::vec3> collider;
     // Flat-shaded meshes relative to the centroid, wound outwards. `surface` holds the faces on
     // the cut shape's surface and `inside` the cut faces; with the inside not kept apart,
     // `surface` holds every face and `inside` is null.
     std::shared_ptr<Mesh> surface;
     std::shared_ptr<Mesh> inside;
 };
+
+constexpr float kColliderInset = 0.02f;
+constexpr size_t kColliderPoints = 16;
 
 struct FractureCut {
     std::vector<FragmentPiece> pieces;

@@ -21,6 +21,9 @@ glm::vec3 UnitWorldScale(const glm::vec3& parentScale) {
     return s;
 }
 
+// Debris in a pile jitters a little for long; it may sleep sooner than the engine's default.
+constexpr float kFragmentSleepThreshold = 0.8f;
+
 template <class T>
 T& AttachReady(Object& o, std::unique_ptr<T> component) {
     return static_cast<T&>(o.Attach(std::move(component)));
@@ -86,12 +89,13 @@ std::vector<Object*> Fracture::SpawnFragments() {
 
         auto newBody = std::make_unique<RigidBody>();
         newBody->mass = std::max(fragmentDensity * piece.volume, 1e-6f);
+        newBody->sleepThreshold = kFragmentSleepThreshold;
         RigidBody& body = AttachReady(f, std::move(newBody));
         body.SetVelocity(velocity + glm::cross(spin, centre - pivot));
         body.SetAngularVelocity(spin);
 
         auto newCollider = std::make_unique<MeshCollider>();
-        newCollider->SetPoints(piece.shape.corners);
+        newCollider->SetPoints(piece.collider);
         MeshCollider& collider = AttachReady(f, std::move(newCollider));
 
         auto newFracture = std::make_unique<Fracture>();

@@ -101,6 +101,12 @@ TEST_P(FractureCutShapes, FragmentsFillTheShapeAndAreConvexWithOutwardFaces) {
         EXPECT_NEAR(EnclosedVolume({p.surface.get(), p.inside.get()}), p.volume, 1e-3 * p.volume + 1e-6)
             << where;
         ExpectConvexOutward(p, where);
+        // The collider sits inside the cell, by a little: neighbours start apart.
+        EXPECT_LE(p.collider.size(), kColliderPoints) << where;
+        for (const glm::vec3& c : p.collider) ASSERT_TRUE(p.shape.Contains(c, 1e-3f)) << where;
+        std::optional<ConvexPart> collider = HullPart(p.collider);
+        ASSERT_TRUE(collider) << where;
+        EXPECT_GT(collider->volume, 0.4f * p.volume) << where;
         // Every corner inside the shape: the pieces do not stick out of what was cut.
         bool inside = false;
         for (const glm::vec3& c : p.shape.corners) {
