@@ -13,9 +13,12 @@
 //   - a convex-hull MeshCollider of the cell's corners, moved in a little (kColliderInset);
 //   - a Fracture of its own (HitCount 0, `refragmentCount` fragments), so it can break again;
 // and then the engine's fragment set-up hook runs on it (fracture_setup.h). A fragment whose
-// world scale has shrunk below kShrunkAway (the game tweens fragments away) deactivates itself,
-// leaving physics and drawing; while its collider is disabled its body is too, so a fragment
-// with no shape does not fall on through the world.
+// world scale has shrunk below kShrunkAway (tweened away, say) deactivates itself, leaving
+// physics and drawing; while its collider is disabled its body is too, so a fragment with no
+// shape does not fall on through the world.
+//
+// A fracture object that wakes with no collider of its own gets a convex-hull MeshCollider per
+// piece of its shape, and the set-up hook runs on it as well.
 //
 // The cut is the costly step. With `prepareAhead`, the component cuts itself in an idle moment of
 // a frame after it wakes (sharing a small per-frame budget), so the demolition only builds
@@ -54,7 +57,7 @@ class Fracture : public Component {
     // How many pieces a fragment breaks into; 0: a quarter of fragmentCount, at least 2.
     int refragmentCount = 0;
     bool prepareAhead = true;
-    // Counted by the game's fragment set-up; a fragment's starts at 0 whatever the object had.
+    // Left to the set-up hook to count; a fragment's starts at 0 whatever the object had.
     int32_t HitCount = 0;
 
     // Replaces the object by its fragments and returns them (empty when already demolished or

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-// Per engine: the game's hook and what this frame's ahead-of-time cuts have cost.
+// Per engine: the set-up hook and what this frame's ahead-of-time cuts have cost.
 struct FractureService {
     FractureSetUpHook hook;
     uint64_t frame = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The hook through which the game sets up every object the fracture library gives a new mesh
+// The hook through which a program sets up every object the fracture library gives a new mesh
 // collider: each fragment of a demolition, and a fracture object that wakes with no collider of
 // its own. It runs once per object, right after the collider, the body and the fracture
 // component are in place and before the object's first physics step. One hook per engine.

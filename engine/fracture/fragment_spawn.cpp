@@ -1,5 +1,6 @@
 // The cheap half of a demolition: scene objects for the pieces of a finished cut.
 #include <climits>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"

@@ -192,7 +192,7 @@ TEST(FractureSetUpHook, RunsOncePerFragmentWithItsColliderBodyAndRenderersInPlac
         ASSERT_EQ(s.renderers.size(), 2u);
         EXPECT_EQ(s.renderers[0], s.object.GetComponent<MeshRenderer>());
         EXPECT_EQ(&s.renderers[1]->object(), s.object.FindChild("Inside"));
-        // What the game's set-up does to a fragment stays done.
+        // What a set-up does to a fragment stays done.
         s.object.layer = 8;
         s.fracture.HitCount += 1;
         for (Renderer* r : s.renderers) r->castShadows = false;
@@ -385,7 +385,7 @@ TEST(FractureDemolish, FragmentsThatAreHiddenTurnedOffOrShrunkAwayLeavePhysics) 
     f[1]->GetComponent<MeshCollider>()->SetEnabled(false);
     UntilPhysicsStep(e);
     ASSERT_EQ(e.physics().objectCount(), 4);
-    // Shrunk to nothing, the way the game tweens fragments away.
+    // Shrunk to nothing, as a tween to zero scale leaves it.
     f[2]->transform().localScale = glm::vec3(0.3f);
     UntilPhysicsStep(e);
     EXPECT_TRUE(f[2]->activeSelf());
