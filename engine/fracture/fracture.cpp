@@ -196,11 +196,11 @@ void Fracture::Frame() {
         return;
     }
     if (!prepareAhead || demolished_ || cut_ || (reported_ & (kNoShape | kNoVolume))) return;
-    if (!FractureBudgetLeft(engine())) return;
+    if (!detail::FractureBudgetLeft(engine())) return;
     const auto start = std::chrono::steady_clock::now();
     Prepare();
-    SpendFractureBudget(engine(),
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    detail::SpendFractureBudget(
+        engine(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 void Fracture::TendFragment() {

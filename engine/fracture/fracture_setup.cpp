@@ -37,6 +37,8 @@ void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp) {
     engine.SafeCall(setUp.fracture, "fragment set-up", [&] { hook(setUp); });
 }
 
+namespace detail {
+
 bool FractureBudgetLeft(Engine& engine) {
     FractureService& s = ServiceOf(engine);
     if (s.frame != engine.time().frame) {
@@ -50,5 +52,7 @@ void SpendFractureBudget(Engine& engine, double seconds) {
     FractureService& s = ServiceOf(engine);
     s.spent += std::max(seconds, 1e-9);
 }
+
+}  // namespace detail
 
 }  // namespace engine

@@ -2,7 +2,11 @@
 // The hook through which a program sets up every object the fracture library gives a new mesh
 // collider: each fragment of a demolition, and a fracture object that wakes with no collider of
 // its own. It runs once per object, right after the collider, the body and the fracture
-// component are in place and before the object's first physics step. One hook per engine.
+// component are in place and before the object's first physics step. One hook per engine:
+//
+//   engine::SetFragmentSetUp(engine, [](engine::FractureSetUp& s) {
+//       for (engine::Renderer* r : s.renderers) r->castShadows = false;
+//   });
 #include <functional>
 #include <vector>
 
@@ -34,8 +38,10 @@ void SetFragmentSetUp(Engine& engine, FractureSetUpHook hook);
 // Runs the engine's hook, if one is installed.
 void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp);
 
+namespace detail {
 // Cuts made ahead of demolitions share a time budget per frame (at least one cut a frame).
 bool FractureBudgetLeft(Engine& engine);
 void SpendFractureBudget(Engine& engine, double seconds);
+}  // namespace detail
 
 }  // namespace engine
