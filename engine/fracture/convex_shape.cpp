@@ -6,7 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include <LinearMath/btConvexHullComputer.h>
+#include "engine/physics/convex_hull.h"
 
 namespace engine {
 namespace {
@@ -119,37 +119,22 @@ std::optional<ConvexPart> BoxPart(const glm::vec3& center, const glm::vec3& size
 }
 
 std::optional<ConvexPart> HullPart(const std::vector<glm::vec3>& points) {
-    std::vector<double> coords;
-    coords.reserve(points.size() * 3);
-    for (const glm::vec3& p : points)
-        if (Finite(p)) coords.insert(coords.end(), {p.x, p.y, p.z});
-    if (coords.size() < 12) return std::nullopt;
-    btConvexHullComputer hull;
-    hull.compute(coords.data(), 3 * sizeof(double), static_cast<int>(coords.size() / 3), 0.0, 0.0);
+    const ConvexHull hull = ComputeConvexHull(points);
     if (hull.faces.size() < 4) return std::nullopt;
 
     ConvexPart part;
+    part.corners = hull.corners;
     glm::dvec3 mean(0.0);
-    for (int i = 0; i < hull.vertices.size(); ++i) {
-        const btVector3& v = hull.vertices[i];
-        part.corners.emplace_back(v.x(), v.y(), v.z());
-        mean += glm::dvec3(v.x(), v.y(), v.z());
-    }
+    for (const glm::vec3& c : part.corners) mean += glm::dvec3(c);
     mean /= static_cast<double>(part.corners.size());
     part.bounds = BoundsOf(part.corners);
     const double extent = glm::length(glm::dvec3(part.bounds.size()));
 
     double volume = 0.0;
     std::vector<glm::dvec3> face;
-    for (int f = 0; f < hull.faces.size(); ++f) {
+    for (const std::vector<uint32_t>& loop : hull.faces) {
         face.clear();
-        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
-        const btConvexHullComputer::Edge* e = first;
-        do {
-            const btVector3& v = hull.vertices[e->getTargetVertex()];
-            face.emplace_back(v.x(), v.y(), v.z());
-            e = e->getNextEdgeOfFace();
-        } while (e != first && face.size() <= static_cast<size_t>(hull.vertices.size()));
+        for (uint32_t i : loop) face.emplace_back(part.corners[i]);
         // Newell's normal: twice the area, along the face's normal.
         glm::dvec3 n(0.0), centre(0.0);
         for (size_t i = 0; i < face.size(); ++i) {
