@@ -68,6 +68,10 @@ bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
            a.height == b.height && a.axis == b.axis && a.points == b.points && a.version == b.version;
 }
 
+float SleepSpeed(float threshold) {
+    return std::isfinite(threshold) && threshold >= 0.0f ? threshold : 0.1f;
+}
+
 // Bullet damping is the fraction of velocity lost per second; drag is a rate.
 float Damping(float drag) {
     return std::isfinite(drag) && drag > 0.0f ? 1.0f - std::exp(-drag) : 0.0f;
@@ -399,7 +403,6 @@ BodyRec* Backend::CreateBody(RigidBody& rb) {
     b->bt->setUserIndex(kBodyObject);
     b->bt->setUserPointer(b);
     b->bt->setFlags(b->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    b->bt->setSleepingThresholds(0.1f, 0.1f);
     b->dirty = true;
     rb.rec_.rec = b;
     b->index = bodies.size();
@@ -686,6 +689,7 @@ void Backend::RebuildBody(BodyRec& b) {
     b.mass = rb.mass;
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;
+    b.sleepThreshold = rb.sleepThreshold;
     b.continuous = rb.collisionDetection != CollisionDetection::Discrete;
     b.freeze = rb.freezeRotation;
     float mass = rb.mass;
@@ -714,6 +718,7 @@ void Backend::RebuildBody(BodyRec& b) {
     bt.updateInertiaTensor();
     bt.setAngularFactor(b.freeze ? 0.0f : 1.0f);
     bt.setDamping(Damping(b.drag), Damping(b.angularDrag));
+    bt.setSleepingThresholds(SleepSpeed(b.sleepThreshold), SleepSpeed(b.sleepThreshold));
     float threshold = 0.0f;
     if (b.continuous && !b.kinematic && b.solids > 0) {
         btVector3 lo, hi;
@@ -774,6 +779,10 @@ void Backend::Sync() {
                 b.drag = rb.drag;
                 b.angularDrag = rb.angularDrag;
                 bt.setDamping(Damping(b.drag), Damping(b.angularDrag));
+            }
+            if (rb.sleepThreshold != b.sleepThreshold) {
+                b.sleepThreshold = rb.sleepThreshold;
+                bt.setSleepingThresholds(SleepSpeed(b.sleepThreshold), SleepSpeed(b.sleepThreshold));
             }
         } else {
             b.gravity = rb.useGravity;

@@ -86,6 +86,7 @@ struct BodyRec {
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.0f;
+    float sleepThreshold = 0.1f;
     bool badMassReported = false;
     int depth = 0;
     glm::vec3 pos{0.0f};  // pose last taken from or written to the transform

@@ -137,6 +137,7 @@ const Registration<RigidBody> kRigidBody("RigidBody", [](auto& t) {
     t.Field("mass", &RigidBody::mass);
     t.Field("drag", &RigidBody::drag);
     t.Field("angularDrag", &RigidBody::angularDrag);
+    t.Field("sleepThreshold", &RigidBody::sleepThreshold);
     t.Field("useGravity", &RigidBody::useGravity);
     t.Field("isKinematic", &RigidBody::isKinematic);
     t.Field("freezeRotation", &RigidBody::freezeRotation);

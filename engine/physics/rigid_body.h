@@ -40,6 +40,9 @@ class RigidBody : public Component {
     float mass = 1.0f;          // must be > 0; a bad value is reported and 1 is used
     float drag = 0.0f;          // linear damping per second
     float angularDrag = 0.05f;  // angular damping per second
+    // Slower than this (units per second, and radians per second turning) for two seconds, the
+    // body falls asleep; piles of debris settle sooner with a higher value.
+    float sleepThreshold = 0.1f;
     bool useGravity = true;
     bool isKinematic = false;
     bool freezeRotation = false;
