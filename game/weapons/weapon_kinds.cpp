@@ -8,6 +8,7 @@
 #include "game/flow/require.h"
 #include "game/weapons/arrows_manager.h"
 #include "game/weapons/grenade_manager.h"
+#include "game/weapons/nuke_manager.h"
 #include "game/weapons/sword_manager.h"
 #include "game/weapons/weapon_manager.h"
 
@@ -41,7 +42,7 @@ constexpr std::array<WeaponKind, 4> kKinds{{
      .name = "Nuke",
      .tag = "Nuke",
      .managerName = "NukeManager",
-     .manager = nullptr,
+     .manager = &Live<NukeManager>,
      .turnTap = 0.0f,
      .tapRepeat = 4.0f},
     {.weapon = Weapon::Grenade,

@@ -8,7 +8,6 @@
 
 #include "game/flow/game_constraints.h"
 #include "game/weapons/weapon_kinds.h"
-#include "tests/engine/log_capture.h"
 #include "tests/game/weapons/weapons_fixture.h"
 
 namespace weapons_test {
@@ -31,8 +30,8 @@ class WeaponShots : public WeaponsStage {
         Weapon::Weapon_ weapon;
         double at;  // seconds after the request
     };
-    // Runs frames for up to `seconds` and reports the first arrow, sword strike or grenade that
-    // leaves.
+    // Runs frames for up to `seconds` and reports the first arrow, sword strike, nuke or grenade
+    // that leaves.
     std::optional<Shot> FirstShot(double seconds) {
         game::ArrowsManager* live = game::ArrowsManager::instance;
         const int arrowsBefore = live ? live->nextArrowIndex() : 0;
@@ -47,6 +46,10 @@ class WeaponShots : public WeaponsStage {
             // A strike starts by taking the blade off its parent.
             if (game::SwordManager* sword = game::SwordManager::instance)
                 if (sword->sword()->object().parent() == nullptr) return Shot{Weapon::Sword, at};
+            // A drop starts by taking a nuke out of the pool.
+            if (game::NukeManager* nuke = game::NukeManager::instance)
+                for (const auto& n : nuke->nukes())
+                    if (n->object().activeSelf()) return Shot{Weapon::Nuke, at};
         }
         return std::nullopt;
     }
@@ -69,13 +72,15 @@ class WeaponTable : public WeaponShots {
     }
     bool AnythingRunning() const {
         return arrows->launchRunning() || arrows->tapRunning() || swords->launchRunning() ||
-               swords->tapRunning() || grenades->launchRunning() || grenades->tapRunning();
+               swords->tapRunning() || nukes->launchRunning() || nukes->tapRunning() ||
+               grenades->launchRunning() || grenades->tapRunning();
     }
     // Back to the parked state between cases.
     void Settle() {
         swm->StopWeapons();
-        RunFor(2.0);  // a strike already under way lands and its tweens end
+        RunFor(2.0);  // a strike or an explosion already under way ends
         swords->ResetSword();
+        nukes->ResetNukes();
         swm->AS->Stop();
     }
 };
@@ -85,17 +90,17 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         int weapon;
         bool arrowStream;  // running right after the switch
         bool swordTap;
+        bool nukeTap;
         std::optional<Weapon::Weapon_> fires;
         double at;
         bool sound;
     };
     const Case cases[] = {
-        {Weapon::Arrow, true, false, Weapon::Arrow, 2.0 / 60.0, true},
-        {Weapon::Sword, false, true, Weapon::Sword, 1.0 + 3.0 / 60.0, true},
-        // Not built yet: the rotation moves on to it, but nothing fires.
-        {Weapon::Nuke, false, false, std::nullopt, 0.0, true},
-        {Weapon::Grenade, false, false, Weapon::Grenade, 2.0 / 60.0, true},
-        {kNoWeapon, false, false, std::nullopt, 0.0, false},
+        {Weapon::Arrow, true, false, false, Weapon::Arrow, 2.0 / 60.0, true},
+        {Weapon::Sword, false, true, false, Weapon::Sword, 1.0 + 3.0 / 60.0, true},
+        {Weapon::Nuke, false, false, true, Weapon::Nuke, 3.0 / 60.0, true},
+        {Weapon::Grenade, false, false, false, Weapon::Grenade, 2.0 / 60.0, true},
+        {kNoWeapon, false, false, false, std::nullopt, 0.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.weapon));
@@ -107,8 +112,10 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         EXPECT_EQ(player->SelectedWeapon, c.weapon);
         EXPECT_EQ(arrows->launchRunning(), c.arrowStream);
         EXPECT_EQ(swords->tapRunning(), c.swordTap);
+        EXPECT_EQ(nukes->tapRunning(), c.nukeTap);
         EXPECT_FALSE(arrows->tapRunning());
         EXPECT_FALSE(swords->launchRunning());
+        EXPECT_FALSE(nukes->launchRunning());
         EXPECT_EQ(grenades->launchRunning(), c.weapon == Weapon::Grenade);
         EXPECT_EQ(swm->AS->isPlaying(), c.sound);
         const std::optional<Shot> shot = FirstShot(2.0);
@@ -128,7 +135,7 @@ TEST_F(WeaponTable, ThePlayersLaunchGoesToTheSelectedWeaponsManager) {
     };
     const Case cases[] = {{Weapon::Arrow, Weapon::Arrow},
                           {Weapon::Sword, Weapon::Sword},
-                          {Weapon::Nuke, std::nullopt},
+                          {Weapon::Nuke, Weapon::Nuke},
                           {Weapon::Grenade, Weapon::Grenade},
                           {kNoWeapon, std::nullopt}};
     for (const Case& c : cases) {
@@ -153,15 +160,19 @@ TEST_F(WeaponTable, StoppingTheWeaponsStopsEveryManager) {
     arrows->TapToLaunch(5.0f);
     swords->SwordLaunch(player);
     swords->TapToLaunch(1.0f);
+    nukes->NukeLaunch(player);
+    nukes->TapToLaunch(5.0f);
     grenades->GrenadeLaunch(player);
     engine.RunFrame();
     ASSERT_TRUE(arrows->launchRunning() && arrows->tapRunning() && swords->launchRunning() &&
-                swords->tapRunning() && grenades->launchRunning());
+                swords->tapRunning() && nukes->launchRunning() && nukes->tapRunning() &&
+                grenades->launchRunning());
     const int handed = arrows->nextArrowIndex();
     const int thrown = grenades->nextGrenadeIndex();
     swm->StopWeapons();
     EXPECT_FALSE(AnythingRunning());
     EXPECT_FALSE(swords->sword()->Mesh_->enabled()) << "the sword's own part of the stop";
+    for (const auto& n : nukes->nukes()) EXPECT_FALSE(n->object().activeSelf()) << "the nuke's own part";
     RunFor(6.0);
     EXPECT_EQ(arrows->nextArrowIndex(), handed);
     EXPECT_EQ(grenades->nextGrenadeIndex(), thrown);
@@ -170,8 +181,9 @@ TEST_F(WeaponTable, StoppingTheWeaponsStopsEveryManager) {
 TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
     arrows->ArrowLaunch(player);
     swords->SwordLaunch(player);
+    nukes->NukeLaunch(player);
     grenades->GrenadeLaunch(player);
-    RunFor(0.4);  // arrows in the air, the blade on its way down, a grenade lit
+    RunFor(0.4);  // arrows in the air, the blade and a nuke on their way down, a grenade lit
     ASSERT_EQ(swords->sword()->object().parent(), nullptr);
     ASSERT_TRUE(grenades->Grenades[0]->DetonateCor.running());
     const int cursor = arrows->nextArrowIndex();
@@ -189,6 +201,10 @@ TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
     }
     EXPECT_EQ(swords->sword()->object().parent(), pooled);
     EXPECT_EQ(swords->sword()->transform().localPosition, glm::vec3(1000.0f));
+    for (const auto& n : nukes->nukes()) {
+        EXPECT_FALSE(n->object().activeSelf());
+        EXPECT_EQ(n->object().parent(), pooled);
+    }
     EXPECT_EQ(store.GetInt(game::GameConstraints::DontDestroyCheck, 0), 1);
 }
 
@@ -200,7 +216,7 @@ TEST_F(WeaponTable, TheShopsPurchaseReachesOnlyItsOwnWeaponsManager) {
     };
     const Case cases[] = {{Weapon::Arrow, true},
                           {Weapon::Sword, true},
-                          {Weapon::Nuke, false},
+                          {Weapon::Nuke, true},
                           {Weapon::Grenade, true},
                           {kNoWeapon, false}};
     for (const Case& c : cases) {
@@ -234,9 +250,7 @@ TEST_P(MissingManager, FailsItsLaunchAndTurnAndLeavesTheRestQuiet) {
     const MissingCase c = GetParam();
     BuildManagers();
     engine.RunFrame();
-    engine::Component& gone = c.missing == Weapon::Arrow ? static_cast<engine::Component&>(*arrows)
-                                                         : static_cast<engine::Component&>(*swords);
-    engine.Destroy(gone);
+    engine.Destroy(*game::FindWeaponKind(c.missing)->manager());
     engine.RunFrame();
     ASSERT_EQ(game::FindWeaponKind(c.missing)->manager(), nullptr) << "the instance went with it";
 
@@ -270,32 +284,11 @@ TEST_P(MissingManager, FailsItsLaunchAndTurnAndLeavesTheRestQuiet) {
     EXPECT_EQ(shot->weapon, c.present);
 }
 
-INSTANTIATE_TEST_SUITE_P(Weapons, MissingManager,
-                         testing::Values(MissingCase{Weapon::Arrow, Weapon::Sword},
-                                         MissingCase{Weapon::Sword, Weapon::Arrow}),
-                         [](const testing::TestParamInfo<MissingCase>& param) {
-                             return std::string(Name(param.param.missing));
-                         });
-
-TEST_F(WeaponTable, AWeaponNotBuiltYetIsLoggedOnceAtMost) {
-    testing_support::LogCapture log;
-    for (Weapon::Weapon_ w : {Weapon::Nuke}) {
-        for (int i = 0; i < 3; ++i) {
-            swm->CurrentWeapons.Weapons = {w};
-            swm->SwitchWeapon(0);
-            player->SelectedWeapon = w;
-            player->Launch();
-            swm->BuyWeapon(w, &Button());
-            RunFor(0.1);
-        }
-    }
-    int nuke = 0;
-    for (const std::string& line : log.Lines(spdlog::level::warn))
-        nuke += line.find("Nuke") != std::string::npos;
-    // Once per run: an earlier test in the same process may already have said it.
-    EXPECT_LE(nuke, 1);
-    EXPECT_FALSE(AnythingRunning());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Weapons, MissingManager,
+    testing::Values(MissingCase{Weapon::Arrow, Weapon::Sword}, MissingCase{Weapon::Sword, Weapon::Arrow},
+                    MissingCase{Weapon::Nuke, Weapon::Sword}, MissingCase{Weapon::Grenade, Weapon::Arrow}),
+    [](const testing::TestParamInfo<MissingCase>& param) { return std::string(Name(param.param.missing)); });
 
 TEST(WeaponKinds, AValueOutsideTheEnumerationHasNoRow) {
     for (int w : {-1, 4, kNoWeapon, INT32_MIN}) EXPECT_EQ(game::FindWeaponKind(w), nullptr) << w;

@@ -36,6 +36,8 @@
 #include "game/weapons/grenade_detonate_trigger.h"
 #include "game/weapons/grenade_info.h"
 #include "game/weapons/grenade_manager.h"
+#include "game/weapons/nuke_info.h"
+#include "game/weapons/nuke_manager.h"
 #include "game/weapons/sword_effect_trigger.h"
 #include "game/weapons/sword_info.h"
 #include "game/weapons/sword_manager.h"
@@ -123,8 +125,8 @@ class WeaponsStage : public ::testing::Test {
         path->SetPositions(std::move(p));
     }
 
-    // Wakes the pooled managers (arrows, sword, grenades) and the switch manager, in the scene's
-    // order.
+    // Wakes the pooled managers (arrows, sword, nukes, grenades) and the switch manager, in the
+    // scene's order. The nukes are made from `nukePrefab` when a test sets one, else from a small one.
     void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow},
                                                             {3.0f, game::Weapon::Sword}}) {
         pooled = &engine.CreateObject("Pooled");
@@ -134,6 +136,8 @@ class WeaponsStage : public ::testing::Test {
         arrows->ArrowRange = 20.0f;
         swords = &pooled->AddComponent<game::SwordManager>();
         swords->SwordPrefab = &MakeSwordPrefab();
+        nukes = &pooled->AddComponent<game::NukeManager>();
+        nukes->NukePrefab = nukePrefab ? nukePrefab : &MakeNukePrefab();
         grenades = &pooled->AddComponent<game::GrenadeManager>();
         grenades->GrenadePrefab = &MakeGrenadePrefab();
         grenades->GrenadeRange = 12.0f;
@@ -184,6 +188,30 @@ class WeaponsStage : public ::testing::Test {
                 (side == 0 ? info.rightwaves : info.leftwaves).push_back(&wave);
             }
         }
+        return info;
+    }
+
+    // A bare nuke: body, collider, sound source, one-effect blast and trail, an inactive killer
+    // volume.
+    game::NukeInfo& MakeNukePrefab() {
+        auto& o = *prefabs.emplace_back(std::make_unique<engine::Object>("NukePrefab"));
+        o.tag = "Nuke";
+        auto& info = o.AddComponent<game::NukeInfo>();
+        info.rig = &o.AddComponent<engine::RigidBody>();
+        info.rig->isKinematic = true;
+        info.col_ = &o.AddComponent<engine::CapsuleCollider>();
+        info.AS = &o.AddComponent<engine::AudioSource>();
+        info.Mesh_ = &o.AddChild("Body").AddComponent<engine::MeshRenderer>();
+        engine::Object& rest = o.AddChild("BlastRest");
+        info.BlastParticleParent = &rest;
+        info.BlastParticles.push_back(&rest.AddChild("Blast").AddComponent<engine::ParticleEffect>());
+        info.TrailParticles.push_back(&o.AddChild("Trail").AddComponent<engine::ParticleEffect>());
+        engine::Object& killer = o.AddChild("KillerObj");
+        killer.tag = "KillerObj";
+        killer.SetActive(false);
+        auto& volume = killer.AddComponent<engine::SphereCollider>();
+        volume.isTrigger = true;
+        info.KillerObj = &volume;
         return info;
     }
 
@@ -257,6 +285,8 @@ class WeaponsStage : public ::testing::Test {
     engine::Object* pooled = nullptr;
     game::ArrowsManager* arrows = nullptr;
     game::SwordManager* swords = nullptr;
+    game::NukeManager* nukes = nullptr;
+    game::NukeInfo* nukePrefab = nullptr;
     game::GrenadeManager* grenades = nullptr;
     game::SwtichWeaponManager* swm = nullptr;
 };
