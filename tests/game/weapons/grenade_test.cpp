@@ -8,6 +8,8 @@
 #include "engine/physics/capsule_mover.h"
 #include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/flow/dont_destroy_on_load_manager.h"
+#include "game/flow/player_manager.h"
 #include "game/weapons/grenade_demolishable.h"
 #include "tests/game/enemies/enemy_fixture.h"
 #include "tests/game/weapons/weapons_fixture.h"
@@ -407,6 +409,37 @@ TEST_F(AuthoredGrenade, ABurstAtAFigureFeetKillsItAndTossesItsRagdollUpWithinSig
         EXPECT_LT(fastest, 20.0f);
         EXPECT_LT(farthest, 15.0f);
         EXPECT_EQ(g.BlastAS->clip, game::SoundsManager::instance->GrenadeSound);
+    }
+}
+
+// The authored game: the grenade manager of the gameplay scene and its pool across a retry.
+class AuthoredGrenadePool : public testing_support::GameplaySceneFixture {};
+
+TEST_F(AuthoredGrenadePool, LivesUnderThePersistentRootAndKeepsItsPoolThroughARetry) {
+    StartGame();
+    GrenadeManager& grenades = Only<GrenadeManager>();
+    EXPECT_EQ(GrenadeManager::instance, &grenades);
+    EXPECT_EQ(&grenades.object().root(), &Only<game::DontDestoryOnLoadManager>().object());
+    EXPECT_TRUE(engine.IsSurvivor(grenades.object()));
+    ASSERT_EQ(grenades.Grenades.size(), static_cast<size_t>(GrenadeManager::kPoolSize));
+    std::vector<GrenadeInfo*> pool;
+    for (const auto& g : grenades.Grenades) pool.push_back(g.Get());
+
+    // Two grenades lit and one in the air when the level is replayed.
+    TapToStart();
+    RunFor(0.1);  // past the rotation's first switch, which stops every weapon
+    grenades.GrenadeLaunch(&game::PlayerManager::Current());
+    RunFor(0.8);
+    ASSERT_TRUE(grenades.Grenades[0]->DetonateCor.running());
+    Retry();
+
+    EXPECT_EQ(&Only<GrenadeManager>(), &grenades) << "the copy in the reloaded scene removed itself";
+    EXPECT_EQ(GrenadeManager::instance, &grenades);
+    EXPECT_EQ(engine.FindAll<GrenadeInfo>().size(), static_cast<size_t>(GrenadeManager::kPoolSize));
+    for (size_t i = 0; i < pool.size(); ++i) {
+        ASSERT_EQ(grenades.Grenades[i].Get(), pool[i]);
+        EXPECT_FALSE(pool[i]->object().activeSelf());
+        EXPECT_FALSE(pool[i]->DetonateCor.running());
     }
 }
 
