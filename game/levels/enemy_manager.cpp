@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/media/material.h"
+#include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/interface/sounds_manager.h"
 #include "game/weapons/arrow_info.h"
@@ -83,6 +84,7 @@ EnemyController* EnemyManager::GetEnemyPrefab(const EnemyType& enemyType) {
     } else {
         enemy->enemyspeed = enemy->MyType.Run ? kRunSpeed : kWalkSpeed;
     }
+    CountInRun(engine(), "created", EnemyType::Name(enemy->MyType.enemyType));
     return enemy;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/game/play_fixture.h"
+#include "game/interface/game_currency_handler.h"
+#include "game/interface/ui_manager.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
@@ -8,13 +10,23 @@ using State = game::GameManager::GameState;
 
 // The interface only shows what the flow does: with the UIManager gone, the extra time still runs
 // and the balances are still kept.
-class WithoutInterfaceTest : public testing_support::PlayFixture {
+class WithoutInterfaceTest : public testing_support::GameplaySceneFixture {
   protected:
-    WithoutInterfaceTest() {
-        engine.Destroy(ui->object());
-        Run(1);
-        ui = nullptr;
+    void SetUp() override {
+        OpenGameplay();
+        SetAsideTheLevelsEnemies();
+        keys = &Keys();
+        level = &Level();
+        game = &Game();
+        currency = &Only<game::GameCurrencyHandler>();
+        engine.Destroy(Only<game::UIManager>().object());
+        RunFrames(1);
     }
+
+    game::GameKeys* keys = nullptr;
+    game::LevelInfo* level = nullptr;
+    game::GameManager* game = nullptr;
+    game::GameCurrencyHandler* currency = nullptr;
 };
 
 TEST_F(WithoutInterfaceTest, ExtraTimeStillCountsDown) {
@@ -24,7 +36,7 @@ TEST_F(WithoutInterfaceTest, ExtraTimeStillCountsDown) {
     game->gamestate = State::GamePlay;
     level->AddKillCount(1);
     EXPECT_TRUE(level->ExtraTime);
-    Run(300);  // 5 s
+    RunFrames(300);  // 5 s
     EXPECT_NEAR(level->extratimeleftForTests(), 5.0f, 0.05f);
 }
 
