@@ -34,8 +34,8 @@ float FlatDistance(glm::vec3 a, glm::vec3 b) {
 
 void AutoplayDriver::Poll(engine::InputFrame& frame) {
     const game::GameManager* game = game::GameManager::instance;
-    if (!game) return;
     const double now = engine_.time().now;
+    if (!game || now < startAfter_) return;
     const int state = static_cast<int>(game->gamestate);
     if (state != state_) {
         state_ = state;

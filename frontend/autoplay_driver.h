@@ -1,7 +1,8 @@
 #pragma once
 // A player that plays through the normal input path only: it taps to start, swipes the aim towards
 // the nearest live enemy, and taps Next on the level-complete screen and Retry on the game-over
-// screen. It reads the scene as a player reads the screen; it never calls the game.
+// screen. It reads the scene as a player reads the screen; it never calls the game. It can wait
+// first, as a player who leaves the title screen open for a while.
 #include <glm/glm.hpp>
 
 #include "engine/core/identity.h"
@@ -19,8 +20,10 @@ namespace frontend {
 
 class AutoplayDriver : public engine::InputDriver {
   public:
-    explicit AutoplayDriver(engine::Engine& engine, glm::vec2 screenSize = {1280, 720})
-        : engine_(engine), screen_(screenSize) {}
+    // Plays from `startAfter` seconds of game time on; gives no input before.
+    explicit AutoplayDriver(engine::Engine& engine, double startAfter = 0.0,
+                            glm::vec2 screenSize = {1280, 720})
+        : engine_(engine), screen_(screenSize), startAfter_(startAfter) {}
     void Poll(engine::InputFrame& frame) override;
 
   private:
@@ -30,6 +33,7 @@ class AutoplayDriver : public engine::InputDriver {
 
     engine::Engine& engine_;
     glm::vec2 screen_;
+    double startAfter_;
     // The enemy being aimed at, kept until it dies, and its estimated velocity for leading it.
     engine::Ref<game::EnemyController> target_;
     glm::vec3 lastTargetPosition_{0.0f};

@@ -62,6 +62,20 @@ int NoDisplay(const std::string& why) {
     return 2;
 }
 
+// Several drivers feeding one frame of the touch input, in order.
+class InputChain final : public engine::InputDriver {
+  public:
+    InputChain(engine::InputDriver& first, engine::InputDriver* second) : first_(first), second_(second) {}
+    void Poll(engine::InputFrame& frame) override {
+        first_.Poll(frame);
+        if (second_) second_->Poll(frame);
+    }
+
+  private:
+    engine::InputDriver& first_;
+    engine::InputDriver* second_;
+};
+
 // Keys of the keyboard that reach the game as letters.
 char Letter(SDL_Keycode key) {
     return key >= SDLK_a && key <= SDLK_z ? static_cast<char>('A' + (key - SDLK_a)) : 0;
@@ -127,7 +141,8 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         const glm::vec2 canvas(pixel.x * scale.x, float(dh) - pixel.y * scale.y);
         return PressUiAt(engine, {dw, dh}, canvas);
     });
-    engine.input().SetDriver(&input);
+    InputChain drivers(input, options.driver);
+    engine.input().SetDriver(&drivers);
 
     engine::Vibration* vibration = engine.services().Find<engine::Vibration>();
     auto attachRumble = [&] {

@@ -8,6 +8,7 @@
 namespace engine {
 class Engine;
 class AudioDevice;
+class InputDriver;
 }  // namespace engine
 
 namespace frontend {
@@ -18,6 +19,9 @@ struct DesktopOptions {
     bool fullscreen = false;
     bool mute = false;
     std::filesystem::path dataDir;  // screenshots (F12) go here
+    // A driver that plays alongside the mouse, touch and keyboard (the autoplay); both feed the
+    // touch input each frame.
+    engine::InputDriver* driver = nullptr;
 };
 
 // Opens the window and runs the frame loop until closed, Esc, or stop() returns true. Returns the

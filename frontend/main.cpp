@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,12 +28,14 @@ struct Options {
     bool headless = false;
     std::optional<long> frames;
     std::optional<double> seconds;
+    std::string seedText = "1";  // read here, not by CLI11, which wraps negative numbers
     uint64_t seed = 1;
     std::string dataDir;
     std::string contentDir;
     std::string logLevel = "info";
     std::string scene;
     bool autoplay = false;
+    std::optional<double> autoplayAfter;
     std::string screenshot;
     std::optional<long> atFrame;
     std::optional<int> level;
@@ -64,9 +67,11 @@ void SetUpLog(const std::string& level) {
     spdlog::set_level(spdlog::level::from_str(level));
 }
 
+// The two dumps only read: a missing data folder shows an empty store or outbox and stays missing,
+// and a save in a read-only folder can be shown.
 int StoreDump(const Options& o) {
-    auto store = engine::SqliteStore::Open(DataDir(o) / "store.db");
-    std::cout << store->ToJson().dump(2) << "\n";
+    auto store = engine::SqliteStore::OpenReadOnly(DataDir(o) / "store.db");
+    std::cout << (store ? store->ToJson() : nlohmann::json::object()).dump(2) << "\n";
     return 0;
 }
 
@@ -78,9 +83,45 @@ int StoreReset(const Options& o) {
 }
 
 int OutboxDump(const Options& o) {
-    auto outbox = engine::Outbox::Open(DataDir(o) / "outbox.db");
-    outbox->DumpLines(std::cout);
+    if (auto outbox = engine::Outbox::OpenReadOnly(DataDir(o) / "outbox.db")) outbox->DumpLines(std::cout);
     return 0;
+}
+
+// Checks the numbers as given (and reads the seed), so that a bad one gets one short line naming
+// the option.
+std::optional<std::string> BadValue(Options& o) {
+    if (o.frames && *o.frames <= 0) return "--frames must be greater than 0";
+    if (o.seconds && !(*o.seconds > 0)) return "--seconds must be greater than 0";
+    if (o.seconds && !std::isfinite(*o.seconds)) return "--seconds must be a finite number";
+    if (o.atFrame && *o.atFrame <= 0) return "--at-frame must be greater than 0";
+    if (o.level && *o.level < 1) return "--level must be 1 or more";
+    if (o.autoplayAfter && !(*o.autoplayAfter >= 0)) return "--autoplay-after must be 0 or more";
+    if (o.autoplayAfter && !std::isfinite(*o.autoplayAfter))
+        return "--autoplay-after must be a finite number";
+    if (o.width < 320 || o.width > 7680) return "--width must be from 320 to 7680";
+    if (o.height < 240 || o.height > 4320) return "--height must be from 240 to 4320";
+    const std::string& t = o.seedText;
+    if (!t.empty() && t.front() == '-') return "--seed must be 0 or more";
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), o.seed);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        return "--seed must be a whole number from 0 to " + std::to_string(UINT64_MAX);
+    return std::nullopt;
+}
+
+// --level N names a position of the gameplay scene's level list; one past the list is refused
+// before the first frame, like any other bad option.
+std::optional<std::string> LevelOutOfRange(int level, const engine::ContentLibrary& content) {
+    static constexpr const char* kGameplay = "Gameplay";
+    const std::vector<game::LevelManager*> managers =
+        content.HasScene(kGameplay)
+            ? content.SceneTemplate(kGameplay).GetComponentsInChildren<game::LevelManager>(true)
+            : std::vector<game::LevelManager*>{};
+    if (managers.empty())
+        return std::string("--level needs a level list, and the content's ") + kGameplay + " scene has none";
+    const size_t count = managers.front()->Levels.size();
+    if (static_cast<size_t>(level) <= count) return std::nullopt;
+    return "--level " + std::to_string(level) + " is past the last level (the game has " +
+           std::to_string(count) + (count == 1 ? " level)" : " levels)");
 }
 
 // Refuses option combinations that cannot work, so nothing is silently ignored.
@@ -95,6 +136,12 @@ int RunGame(const Options& o) {
         return 2;
     }
     engine::ContentLibrary content(ContentDir(o));
+    if (o.level) {
+        if (auto why = LevelOutOfRange(*o.level, content)) {
+            std::cerr << "barrage: " << *why << "\n";
+            return 2;
+        }
+    }
     const fs::path data = DataDir(o);
     auto store = engine::SqliteStore::Open(data / "store.db");
 
@@ -109,18 +156,31 @@ int RunGame(const Options& o) {
         engine.services());
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
-    frontend::AutoplayDriver autoplay(engine);
-    if (o.autoplay) engine.input().SetDriver(&autoplay);
+    const bool autoplayOn = o.autoplay || o.autoplayAfter;
+    frontend::AutoplayDriver autoplay(engine, o.autoplayAfter.value_or(0.0));
 
     const std::string first = o.scene.empty() ? content.firstScene() : o.scene;
     engine.LoadScene(first);
     spdlog::info("starting with scene '{}' (seed {}, data in {})", first, o.seed, data.string());
+    if (o.headless && !autoplayOn)
+        spdlog::info("headless without --autoplay: nothing taps, so the game waits on the title");
 
     auto stop = [&] {
         if (engine.quitRequested()) return true;
         if (o.frames && engine.time().frame >= static_cast<uint64_t>(*o.frames)) return true;
         return o.seconds && engine.time().now >= *o.seconds - 1e-9;
     };
+    if (!o.headless && o.screenshot.empty()) {
+        frontend::DesktopOptions desktop;
+        desktop.width = o.width;
+        desktop.height = o.height;
+        desktop.fullscreen = o.fullscreen;
+        desktop.mute = o.mute;
+        desktop.dataDir = data;
+        desktop.driver = autoplayOn ? &autoplay : nullptr;
+        return frontend::RunDesktop(engine, desktop, stop);
+    }
+    if (autoplayOn) engine.input().SetDriver(&autoplay);
     if (!o.screenshot.empty()) {
         // Offscreen: run to the frame, draw it, write it.
         auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
@@ -131,18 +191,8 @@ int RunGame(const Options& o) {
         spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
         return 0;
     }
-    if (!o.headless) {
-        frontend::DesktopOptions desktop;
-        desktop.width = o.width;
-        desktop.height = o.height;
-        desktop.fullscreen = o.fullscreen;
-        desktop.mute = o.mute;
-        desktop.dataDir = data;
-        const int status = frontend::RunDesktop(engine, desktop, stop);
-        if (o.autoplay) engine.input().SetDriver(nullptr);
-        return status;
-    }
     while (!stop()) engine.RunFrame();
+    engine.input().SetDriver(nullptr);
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;
@@ -155,10 +205,13 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Barrage: aim, and let the loadout fire. Arrows, a sword, grenades and nukes against marching "
         "enemies."};
+    app.set_version_flag("--version", std::string("barrage ") + BARRAGE_VERSION,
+                         "Print the version and exit");
     app.add_flag("--headless", o.headless, "Run without a window or sound");
-    app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
-    app.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::PositiveNumber);
-    app.add_option("--seed", o.seed, "Seed of the random source (a run is repeatable for a seed)");
+    app.add_option("--frames", o.frames, "Stop after N frames");
+    app.add_option("--seconds", o.seconds, "Stop after S seconds of game time");
+    app.add_option("--seed", o.seedText, "Seed of the random source (a run is repeatable for a seed)")
+        ->type_name("UINT");
     app.add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
     app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)");
     app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
@@ -167,14 +220,15 @@ int main(int argc, char** argv) {
                    "Start with this scene of the content folder instead of the first one");
     app.add_flag("--autoplay", o.autoplay,
                  "A driver that aims at live enemies and presses start, next and retry");
+    app.add_option("--autoplay-after", o.autoplayAfter,
+                   "Autoplay, but only after S seconds of game time (until then the game waits)");
     app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit");
-    app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders")->check(CLI::PositiveNumber);
-    app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders");
+    app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
-    app.add_option("--width", o.width, "Window width")->check(CLI::Range(320, 7680));
-    app.add_option("--height", o.height, "Window height")->check(CLI::Range(240, 4320));
+    app.add_option("--width", o.width, "Window width (320 to 7680)");
+    app.add_option("--height", o.height, "Window height (240 to 4320)");
     app.get_formatter()->column_width(34);
 
     auto* store = app.add_subcommand("store", "Inspect or clear the saved progress");
@@ -196,8 +250,14 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "barrage: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (auto why = BadValue(o)) {
+        std::cerr << "barrage: " << *why << "\n";
         return 2;
     }
     SetUpLog(o.logLevel);

@@ -23,11 +23,12 @@ CREATE TABLE IF NOT EXISTS calls (
 struct Outbox::Impl {
     // A table of another shape makes a statement fail to prepare: the file is then unusable and
     // still untouched, as durable writes are switched on only after that.
-    explicit Impl(const std::filesystem::path& file) : db(file, "analytics outbox " + file.string()) {
-        db.Exec(kSchema);
+    Impl(const std::filesystem::path& file, sqlite::Access access)
+        : db(file, "analytics outbox " + file.string(), access) {
+        if (access == sqlite::Access::ReadWrite) db.Exec(kSchema);
         append = db.Prepare("INSERT INTO calls(sdk, call, args, at) VALUES(?1, ?2, ?3, ?4)");
         all = db.Prepare("SELECT sdk, call, args, at FROM calls ORDER BY id");
-        db.EnableDurableWrites();
+        if (access == sqlite::Access::ReadWrite) db.EnableDurableWrites();
     }
     sqlite::Database db;  // declared first: closed after the statements are finalised
     sqlite::Statement append;
@@ -36,8 +37,19 @@ struct Outbox::Impl {
 
 std::shared_ptr<Outbox> Outbox::Open(const std::filesystem::path& file, std::function<double()> clock) {
     std::unique_ptr<Impl> impl;
-    sqlite::OpenRecovering(file, "analytics outbox", [&] { impl = std::make_unique<Impl>(file); });
+    sqlite::OpenRecovering(file, "analytics outbox",
+                           [&] { impl = std::make_unique<Impl>(file, sqlite::Access::ReadWrite); });
     return std::shared_ptr<Outbox>(new Outbox(file, std::move(clock), std::move(impl)));
+}
+
+std::shared_ptr<Outbox> Outbox::OpenReadOnly(const std::filesystem::path& file) {
+    if (!sqlite::HoldsData(file)) return nullptr;
+    try {
+        auto impl = std::make_unique<Impl>(file, sqlite::Access::ReadOnly);
+        return std::shared_ptr<Outbox>(new Outbox(file, {}, std::move(impl)));
+    } catch (const sqlite::UnusableFile& e) {
+        throw StoreError("analytics outbox " + file.string() + " cannot be read (" + e.what() + ")");
+    }
 }
 
 Outbox::Outbox(std::filesystem::path file, std::function<double()> clock, std::unique_ptr<Impl> impl)

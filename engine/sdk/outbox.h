@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/sdk/call_sink.h"
+#include "engine/store/store_error.h"
 
 namespace engine {
 
@@ -18,6 +19,10 @@ class Outbox final : public CallSink {
     // with one warning and a fresh outbox is started. Throws StoreError when it cannot be opened.
     static std::shared_ptr<Outbox> Open(const std::filesystem::path& file,
                                         std::function<double()> clock = {});
+    // Opens an existing outbox for reading only: nothing is created, moved or written, so an
+    // outbox in a read-only folder can be read. nullptr when there is none yet (no file, or an
+    // empty one); StoreError when the file is no usable outbox. Record throws StoreError.
+    static std::shared_ptr<Outbox> OpenReadOnly(const std::filesystem::path& file);
     ~Outbox() override;
 
     // Appends the call; durable when it returns. Throws StoreError when the write fails.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -65,6 +66,23 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
     fs::path out = file;
     out += suffix;
     return out;
+}
+
+// A URI naming the file as one that nothing changes while it is open: SQLite then neither locks
+// it nor looks for a log beside it. Everything but unreserved characters and '/' is escaped.
+std::string ImmutableUri(const fs::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 // Moves the file and its companions to <name>.corrupt-<stamp> (adding -2, -3... when any target
@@ -173,10 +191,24 @@ std::string Statement::ColumnText(int column) const {
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
-Database::Database(const std::filesystem::path& file, std::string label) : label_(std::move(label)) {
+Database::Database(const std::filesystem::path& file, std::string label, Access access)
+    : label_(std::move(label)) {
     CheckHeader(file, label_);
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    std::string name = file.string();
+    if (access == Access::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        if (!Exists(file)) throw StoreError(label_ + ": no such file");
+        flags |= SQLITE_OPEN_READONLY;
+        // Even a read-only connection to a WAL database creates the log and its index beside
+        // the file. With no log there, nothing is pending, so the file alone is the database.
+        if (!Exists(WithSuffix(file, "-wal"))) {
+            flags |= SQLITE_OPEN_URI;
+            name = ImmutableUri(file);
+        }
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     try {
         if (rc != SQLITE_OK) {
             if ((rc & 0xff) == SQLITE_CANTOPEN && Exists(file)) throw UnusableFile("file cannot be opened");
@@ -210,6 +242,15 @@ void Database::Exec(std::string_view sql) {
     const std::string text(sql);
     if (int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
         Fail(db_, rc, label_);
+}
+
+bool HoldsData(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    // A path that is no regular file (a folder) counts as holding something, so that opening it
+    // reports what it is instead of passing it over.
+    if (ec) return Exists(file);
+    return size > 0;
 }
 
 void OpenRecovering(const std::filesystem::path& file, std::string_view what,

@@ -60,11 +60,18 @@ struct ResetOnExit {
     ~ResetOnExit() { statement.Reset(); }
 };
 
+enum class Access {
+    ReadWrite,  // opens, creating the file when missing
+    ReadOnly,   // reads an existing file and writes nothing, not even beside it; writes fail
+};
+
 class Database {
   public:
-    // Opens (creating) the file and checks it is a sound database, changing nothing in it.
-    // Throws UnusableFile for garbage or corruption, StoreError for anything else.
-    Database(const std::filesystem::path& file, std::string label);
+    // Opens the file and checks it is a sound database, changing nothing in it. Throws
+    // UnusableFile for garbage or corruption, StoreError for anything else. Read-only opening
+    // works in a read-only folder: without a write-ahead log beside it the file is read as it is,
+    // with one the log's companions are used as they are.
+    Database(const std::filesystem::path& file, std::string label, Access access = Access::ReadWrite);
     Database(Database&&) = delete;
     ~Database();
 
@@ -80,6 +87,9 @@ class Database {
     sqlite3* db_ = nullptr;
     std::string label_;
 };
+
+// Whether the file exists and is not empty: a missing or empty file holds no database yet.
+bool HoldsData(const std::filesystem::path& file);
 
 // Runs open(), which builds the caller's database state from `file` and throws UnusableFile when
 // the file is no usable database. In that case the file and its -wal/-shm companions are moved

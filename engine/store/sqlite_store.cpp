@@ -23,8 +23,9 @@ CREATE TABLE IF NOT EXISTS entries (
 struct SqliteStore::Impl {
     // A table of another shape makes a statement fail to prepare: the file is then unusable and
     // still untouched, as durable writes are switched on only after that.
-    explicit Impl(const std::filesystem::path& file) : db(file, "save store " + file.string()) {
-        db.Exec(kSchema);
+    Impl(const std::filesystem::path& file, sqlite::Access access)
+        : db(file, "save store " + file.string(), access) {
+        if (access == sqlite::Access::ReadWrite) db.Exec(kSchema);
         find = db.Prepare("SELECT int_value, text_value FROM entries WHERE key = ?1");
         putInt = db.Prepare(
             "INSERT INTO entries(key, int_value, text_value) VALUES(?1, ?2, NULL) "
@@ -34,7 +35,7 @@ struct SqliteStore::Impl {
             "ON CONFLICT(key) DO UPDATE SET int_value = NULL, text_value = excluded.text_value");
         all = db.Prepare("SELECT key, int_value, text_value FROM entries ORDER BY key");
         clear = db.Prepare("DELETE FROM entries");
-        db.EnableDurableWrites();
+        if (access == sqlite::Access::ReadWrite) db.EnableDurableWrites();
     }
 
     // Reads the value columns at `first` of the current row; nothing for a value we never write
@@ -61,8 +62,19 @@ struct SqliteStore::Impl {
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::filesystem::path& file) {
     std::unique_ptr<Impl> impl;
-    sqlite::OpenRecovering(file, "save store", [&] { impl = std::make_unique<Impl>(file); });
+    sqlite::OpenRecovering(file, "save store",
+                           [&] { impl = std::make_unique<Impl>(file, sqlite::Access::ReadWrite); });
     return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(impl)));
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::OpenReadOnly(const std::filesystem::path& file) {
+    if (!sqlite::HoldsData(file)) return nullptr;
+    try {
+        auto impl = std::make_unique<Impl>(file, sqlite::Access::ReadOnly);
+        return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(impl)));
+    } catch (const sqlite::UnusableFile& e) {
+        throw StoreError("save store " + file.string() + " cannot be read (" + e.what() + ")");
+    }
 }
 
 SqliteStore::SqliteStore(std::filesystem::path file, std::unique_ptr<Impl> impl)

@@ -15,6 +15,10 @@ class SqliteStore final : public KeyValueStore {
     // moved aside to <file>.corrupt-<UTC timestamp> (with its -wal/-shm), one warning is logged and
     // a fresh store is started. Throws StoreError when the store cannot be opened at all.
     static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file);
+    // Opens an existing store for reading only: nothing is created, moved or written, so a store
+    // in a read-only folder can be read. nullptr when there is no store yet (no file, or an empty
+    // one); StoreError when the file is no usable store. Writes through it throw StoreError.
+    static std::unique_ptr<SqliteStore> OpenReadOnly(const std::filesystem::path& file);
     ~SqliteStore() override;
 
     // Removes every key (one transaction).

@@ -24,6 +24,7 @@
 #include "game/levels/enemy_manager.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
+#include "game/player/game_over_trigger.h"
 
 namespace game {
 
@@ -60,6 +61,8 @@ constexpr float kProbeLift = 0.5f;
 constexpr float kProbeSlack = 0.5f;
 constexpr float kArrivalDistance = 1.0f;
 constexpr float kHideSeconds = 10.0f;
+// How near the arrival volume an enemy may walk while the main menu is shown.
+constexpr float kMenuArrivalMargin = 30.0f;
 
 bool Wanders(const EnemyType& type) {
     return type.IsEnemyUnarmored() || type.IsEnemyGaintUnarmored();
@@ -156,20 +159,28 @@ void EnemyController::MyUpdate() {
     if (!object().activeInHierarchy() || dead) return;
     GameManager* gm = GameManager::instance;
     if (!gm || !(gm->IsMainMenuState() || gm->IsGamePlayState())) return;
+    // The main menu only shows the level: enemies walk, but none arrives, attacks or reaches the
+    // arrival volume there, so that play starts with every enemy alive and coming, however long
+    // the title was shown.
+    const bool menu = gm->IsMainMenuState();
 
     const float dt = engine().time().delta;
     engine::Transform& t = transform();
     if (!dontmove) {
-        if (CC) CC->Move(t.forward() * dt * enemyspeed);
         const bool usesMarker =
             EnemyManager::instance ? !EnemyManager::instance->IDontUseMoveDirection(*this) : !Wanders(MyType);
-        if ((usesMarker || MyType.Hide) && MoveDirection) {
+        const bool steers = (usesMarker || MyType.Hide) && MoveDirection;
+        const glm::vec3 step = t.forward() * dt * enemyspeed;
+        const bool hold = menu && ((steers && MarkerDistance() <= kArrivalDistance) ||
+                                   NearsArrivalVolume(t.position(), t.position() + step));
+        SetMenuHold(hold);
+        if (CC && !hold) CC->Move(step);
+        if (steers) {
             const glm::vec3 marker = MoveDirection->transform().position();
             const glm::vec3 here = t.position();
             const glm::vec3 level(marker.x, here.y, marker.z);
             if (glm::length(level - here) > 1e-5f) t.LookAt(level);
-            const float distance = glm::length(glm::vec3(here.x, marker.y, here.z) - marker);
-            if (distance <= kArrivalDistance) {
+            if (!menu && MarkerDistance() <= kArrivalDistance) {
                 if (MyType.Hide) {
                     MyType.Hide = false;
                     dontmove = true;
@@ -195,6 +206,35 @@ void EnemyController::MyUpdate() {
             Velocity.y -= gravity * gravityapplySpeed * dt;
             if (CC) CC->Move(Velocity * dt);
         }
+    }
+}
+
+float EnemyController::MarkerDistance() const {
+    const glm::vec3 marker = MoveDirection->transform().position();
+    const glm::vec3 here = transform().position();
+    return glm::length(glm::vec3(here.x, marker.y, here.z) - marker);
+}
+
+bool EnemyController::NearsArrivalVolume(const glm::vec3& from, const glm::vec3& to) const {
+    for (const GameOverTrigger* volume : engine().FindAll<GameOverTrigger>()) {
+        if (!volume->object().activeInHierarchy()) continue;
+        const float after = volume->DistanceTo(to);
+        if (after < kMenuArrivalMargin && after < volume->DistanceTo(from)) return true;
+    }
+    return false;
+}
+
+void EnemyController::SetMenuHold(bool hold) {
+    if (hold == menuHold) return;
+    menuHold = hold;
+    engine::Animator* animator = EAC ? EAC->animator.Get() : nullptr;
+    if (!animator) return;
+    // Standing still shows idle; walking on shows the phase it had.
+    if (hold) {
+        heldPhase = animator->GetInteger(EnemyAnimatorController::kPhase);
+        EAC->PlayIdleAnimation();
+    } else {
+        animator->SetInteger(EnemyAnimatorController::kPhase, heldPhase);
     }
 }
 
@@ -267,6 +307,7 @@ void EnemyController::ResetMe() {
     if (!firstime) return;
     dead = false;
     dontmove = false;
+    menuHold = false;
     ApplyGravity = true;
     // A revived body must not be hidden by the timer of its death.
     engine().tweens().PauseAll(object());

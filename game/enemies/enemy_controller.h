@@ -52,7 +52,8 @@ class EnemyController : public engine::Component, public IBatchUpdate {
 
     // First-frame set-up; called by the first frame of each derived component.
     void MyStart();
-    // The per-frame step: walk, steer, arrive, fall.
+    // The per-frame step: walk, steer, arrive, fall. In the main menu an enemy stands at its
+    // marker without arriving, and walks no nearer the arrival volume than a safe distance.
     void MyUpdate();
     void BatchUpdate() override { MyUpdate(); }
     // What the enemy does at its marker; nothing for the base.
@@ -70,6 +71,8 @@ class EnemyController : public engine::Component, public IBatchUpdate {
     engine::ParticleEffect* blood() const;
     bool capsuleSettingsCopied() const { return firstime; }
     const std::shared_ptr<engine::Material>& originalMaterial() const { return originalmaterial; }
+    // Standing still in the main menu, at its marker or short of the arrival volume.
+    bool heldInMenu() const { return menuHold; }
 
   protected:
     // Steps of the first frame, the death and the revival.
@@ -90,7 +93,16 @@ class EnemyController : public engine::Component, public IBatchUpdate {
     // Arrow hits that giants absorb when struck with both arrow and ignore flags.
     int giantArrowHits = 0;
 
+    // Set while the main menu holds the enemy; the animator phase it had then.
+    bool menuHold = false;
+    int heldPhase = 0;
+
     engine::Routine ReachDestinationAfter(float time);
+    // Horizontal distance to the destination marker (which must be set).
+    float MarkerDistance() const;
+    // Whether stepping from `from` to `to` comes nearer an arrival volume and ends too near it.
+    bool NearsArrivalVolume(const glm::vec3& from, const glm::vec3& to) const;
+    void SetMenuHold(bool hold);
 };
 
 }  // namespace game

@@ -1,8 +1,10 @@
 #include "game/levels/level_manager.h"
-#include "game/flow/require.h"
+
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
@@ -11,6 +13,7 @@
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_keys.h"
+#include "game/flow/require.h"
 #include "game/interface/ui_manager.h"
 #include "game/levels/level_info.h"
 
@@ -61,7 +64,8 @@ void LevelManager::StartLevel() {
 }
 
 void LevelManager::CheckRandamizationOrderStatus() {
-    Guarded(engine(), "LevelManager.CheckRandamizationOrderStatus", [this] {
+    static constexpr const char* kWhere = "LevelManager.CheckRandamizationOrderStatus";
+    const bool applied = Guarded(engine(), kWhere, [this] {
         GameKeys& keys = Keys();
         if (!keys.LevelRandomizationOrderHasKey())
             keys.SetLevelRandomizationOrder(IdentityOrder(Levels.size()));
@@ -70,16 +74,41 @@ void LevelManager::CheckRandamizationOrderStatus() {
             order = IdentityOrder(Levels.size());
             keys.SetLevelRandomizationOrder(order);
         }
-        const std::vector<engine::Ref<LevelInfo>> authored = Levels;
-        for (size_t p = 0; p < Levels.size(); ++p) {
-            const int32_t index = order.order[p];
-            if (index < 0 || index >= static_cast<int32_t>(authored.size()))
-                throw std::out_of_range("stored level order names level " + std::to_string(index) + " of " +
-                                        std::to_string(authored.size()));
-            Levels[p] = authored[static_cast<size_t>(index)];
-            Levels[p]->object().name = std::to_string(index);
-        }
+        CheckOrder(order);
+        ApplyOrder(order);
     });
+    if (applied || !GameKeys::instance) return;
+    // A stored order that cannot be used (reported above) stays unusable: the reshuffle at the end
+    // of the pass would fail on it for ever. The authored order takes its place.
+    Guarded(engine(), kWhere, [this] {
+        const LevelRandomization authored = IdentityOrder(Levels.size());
+        Keys().SetLevelRandomizationOrder(authored);
+        ApplyOrder(authored);
+        spdlog::warn("the stored level order was replaced by the authored order");
+    });
+}
+
+void LevelManager::CheckOrder(const LevelRandomization& order) const {
+    // Each level once: an order that repeats one leaves another out of every later pass.
+    std::vector<bool> seen(Levels.size(), false);
+    for (size_t p = 0; p < Levels.size(); ++p) {
+        const int32_t index = order.order[p];
+        if (index < 0 || index >= static_cast<int32_t>(Levels.size()))
+            throw std::out_of_range("stored level order names level " + std::to_string(index) + " of " +
+                                    std::to_string(Levels.size()));
+        if (seen[static_cast<size_t>(index)])
+            throw std::invalid_argument("stored level order names level " + std::to_string(index) + " twice");
+        seen[static_cast<size_t>(index)] = true;
+    }
+}
+
+void LevelManager::ApplyOrder(const LevelRandomization& order) {
+    const std::vector<engine::Ref<LevelInfo>> authored = Levels;
+    for (size_t p = 0; p < Levels.size(); ++p) {
+        const auto index = static_cast<size_t>(order.order[p]);
+        Levels[p] = authored[index];
+        Levels[p]->object().name = std::to_string(index);
+    }
 }
 
 void LevelManager::NormalLevelStart() {
@@ -119,7 +148,7 @@ void LevelManager::NormalLevelStart() {
     info->createEnemies();
     info->SendWithWave();
 
-    UIManager& ui = *UIManager::instance;
+    UIManager& ui = Require(UIManager::instance, "UIManager");
     ui.SetLevelNumberText(shown);
     if (firstLevel) {
         Show(ui.TutorialDialogue, true);

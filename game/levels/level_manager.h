@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/identity.h"
+#include "game/flow/stored_records.h"
 
 namespace game {
 
@@ -36,10 +37,16 @@ class LevelManager : public engine::Component {
     void NormalLevelStart();
     // Draws and stores a new level order for the next pass.
     void LevelsArrayReshuffle();
-    // Applies the stored level order to Levels (guarded).
+    // Applies the stored level order to Levels (guarded). A stored order that cannot be used is
+    // reported and replaced, in the store too, by the authored order.
     void CheckRandamizationOrderStatus();
 
   private:
+    // Throws unless the first Levels.size() entries name every level once.
+    void CheckOrder(const LevelRandomization& order) const;
+    // Reorders Levels by a checked order and names each entry after its authored index.
+    void ApplyOrder(const LevelRandomization& order);
+
     engine::Ref<engine::Object> LevelParent;
 };
 

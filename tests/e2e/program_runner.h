@@ -15,8 +15,10 @@ struct ProgramResult {
     std::string out;  // standard output and error together
 };
 
-inline ProgramResult RunProgram(const std::string& args) {
-    const std::string command = std::string(BARRAGE_BINARY) + " " + args + " 2>&1";
+// Runs the program with the arguments; `prefix` goes before it on the shell line (variables, a
+// command that runs it as another user).
+inline ProgramResult RunProgram(const std::string& args, const std::string& prefix = "") {
+    const std::string command = prefix + std::string(BARRAGE_BINARY) + " " + args + " 2>&1";
     ProgramResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -94,6 +97,37 @@ TEST(ProgramOptions, ErrorsAndUnsupportedOptionsExitWithStatusTwo) {
     }
 }
 
+TEST(ProgramOptions, ABadNumberGetsOneShortLineBeforeAnyFrame) {
+    TempDir data;
+    const std::pair<const char*, const char*> cases[] = {
+        {"--seconds 0", "--seconds must be greater than 0"},
+        {"--seconds -2.5", "--seconds must be greater than 0"},
+        {"--seconds inf", "--seconds must be a finite number"},
+        {"--frames 0", "--frames must be greater than 0"},
+        {"--screenshot x.png --at-frame -1", "--at-frame must be greater than 0"},
+        {"--seed -1", "--seed must be 0 or more"},
+        {"--seed 18446744073709551616", "--seed must be a whole number from 0 to 18446744073709551615"},
+        {"--seed 12abc", "--seed must be a whole number from 0 to 18446744073709551615"},
+        {"--width 100", "--width must be from 320 to 7680"},
+        {"--autoplay-after -1", "--autoplay-after must be 0 or more"},
+        {"--level 0", "--level must be 1 or more"},
+        {"--level 4", "--level 4 is past the last level (the game has 3 levels)"},
+    };
+    for (const auto& [args, line] : cases) {
+        // A value taken by mistake would run the game on the title for ever.
+        auto r = RunProgram(std::string("--headless ") + args + " --data-dir " + data.str(), "timeout 20 ");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, std::string("barrage: ") + line + "\n") << args;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data.path())) << "a refused run touched the data folder";
+}
+
+TEST(ProgramOptions, VersionPrintsTheVersion) {
+    auto r = RunProgram("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("barrage \\d+\\.\\d+\\.\\d+\n"))) << r.out;
+}
+
 TEST(ProgramOptions, LevelPlaysThatLevelOfTheAuthoredOrder) {
     TempDir data;
     auto r = RunProgram("--headless --autoplay --level 2 --frames 150 --data-dir " + data.str());
@@ -101,6 +135,49 @@ TEST(ProgramOptions, LevelPlaysThatLevelOfTheAuthoredOrder) {
     const std::string outbox = RunProgram("outbox dump --log-level off --data-dir " + data.str()).out;
     EXPECT_NE(outbox.find(R"("level_name":"Stone Village")"), std::string::npos) << outbox;
     EXPECT_EQ(outbox.find("Green Meadow"), std::string::npos);
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+TEST(ProgramCommands, DumpsOnlyRead) {
+    TempDir parent;
+    const std::string missing = (parent.path() / "never-played").string();
+    auto store = RunProgram("store dump --log-level off --data-dir " + missing);
+    EXPECT_EQ(store.status, 0) << store.out;
+    EXPECT_EQ(store.out, "{}\n");
+    auto outbox = RunProgram("outbox dump --log-level off --data-dir " + missing);
+    EXPECT_EQ(outbox.status, 0) << outbox.out;
+    EXPECT_EQ(outbox.out, "");
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a dump created the data folder";
+
+    // A save in a folder nobody may write to, read by someone who may not write (root may, so it
+    // reads as nobody there).
+    TempDir data;
+    ASSERT_EQ(RunProgram("--headless --autoplay --frames 120 --data-dir " + data.str()).status, 0);
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(data.path()))
+        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto before = Snapshot(data.path());
+    const std::string reader = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    auto readOnly = RunProgram("store dump --log-level off --data-dir " + data.str(), reader);
+    EXPECT_EQ(readOnly.status, 0) << readOnly.out;
+    EXPECT_EQ(nlohmann::json::parse(readOnly.out, nullptr, false).value("GameVersion1", 0), 1)
+        << readOnly.out;
+    auto events = RunProgram("outbox dump --log-level off --data-dir " + data.str(), reader);
+    EXPECT_EQ(events.status, 0) << events.out;
+    EXPECT_NE(events.out.find(R"("call": "LevelStart")"), std::string::npos) << events.out;
+    EXPECT_EQ(Snapshot(data.path()), before);
+    fs::permissions(data.path(), fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST(ProgramCommands, StoreResetAndEmptyOutbox) {

@@ -93,4 +93,35 @@ TEST_F(SdkOutbox, AnUnusableOutboxIsMovedAsideAndAFreshOneStarts) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "definitely not SQLite");
 }
 
+TEST_F(SdkOutbox, ReadingOnlyCreatesAndChangesNothing) {
+    EXPECT_EQ(engine::Outbox::OpenReadOnly(file()), nullptr);
+    EXPECT_FALSE(fs::exists(file().parent_path())) << "no folder is made for an outbox that is not there";
+
+    { engine::Outbox::Open(file(), clock)->Record("publisher", "LevelStart", Json::array({1, 0, 0})); }
+    auto bytes = [this] {
+        std::ifstream in(file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    {
+        auto outbox = engine::Outbox::OpenReadOnly(file());
+        ASSERT_NE(outbox, nullptr);
+        EXPECT_EQ(Dump(*outbox),
+                  "{\"sdk\": \"publisher\", \"call\": \"LevelStart\", \"args\": [1,0,0], \"at\": 0.0}\n");
+        EXPECT_THROW(outbox->Record("publisher", "GameStart", Json::array()), engine::StoreError);
+    }
+    EXPECT_EQ(bytes(), before);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(file().parent_path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"outbox.db"}) << "no log or index was left beside it";
+
+    // A file that is no outbox is reported, not moved aside.
+    {
+        std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+        out << "definitely not SQLite";
+    }
+    EXPECT_THROW(engine::Outbox::OpenReadOnly(file()), engine::StoreError);
+    EXPECT_EQ(bytes(), "definitely not SQLite");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // rule for files that are not usable stores.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -11,7 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 
@@ -52,6 +55,48 @@ void RunSql(const fs::path& file, const char* sql) {
     sqlite3_close(db);
 }
 
+// Every file of a folder with its size and a digest of its bytes (short enough to print).
+std::map<std::string, std::pair<size_t, size_t>> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::pair<size_t, size_t>> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string bytes = ReadBytes(e.path());
+        out[e.path().filename().string()] = {bytes.size(), std::hash<std::string>{}(bytes)};
+    }
+    return out;
+}
+
+// Makes the folder and every file in it read-only for everyone.
+void MakeReadOnly(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+}
+
+// Runs check() in a child process that cannot write read-only files (root could, so there the
+// child becomes nobody) and answers whether it returned true.
+bool AsReader(const std::function<bool()>& check) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+             ::setresuid(kNobody, kNobody, kNobody) != 0))
+            ::_exit(3);
+        bool ok = false;
+        try {
+            ok = check();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "reader failed: %s\n", e.what());
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class StoreSqlite : public testing::Test {
   protected:
     StoreSqlite() {
@@ -59,7 +104,11 @@ class StoreSqlite : public testing::Test {
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
     }
-    ~StoreSqlite() override { fs::remove_all(dir); }
+    ~StoreSqlite() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
     fs::path dir;
     fs::path file() const { return dir / "save.db"; }
 };
@@ -223,6 +272,110 @@ TEST_F(StoreSqlite, AWriteThatCannotBeMadeThrowsStoreError) {
     EXPECT_EQ(store->GetInt("Coins"), 1);
     store->SetInt("Coins", 4);
     EXPECT_EQ(store->GetInt("Coins"), 4);
+}
+
+TEST_F(StoreSqlite, ReadingOnlyCreatesAndChangesNothing) {
+    // No store yet: nothing to read, and no folder is made for it.
+    EXPECT_EQ(engine::SqliteStore::OpenReadOnly(dir / "none" / "save.db"), nullptr);
+    EXPECT_FALSE(fs::exists(dir / "none"));
+    WriteBytes(file(), "");
+    EXPECT_EQ(engine::SqliteStore::OpenReadOnly(file()), nullptr);
+    EXPECT_EQ(ReadBytes(file()), "");
+    EXPECT_EQ(Snapshot(dir).size(), 1u);
+
+    {
+        auto store = engine::SqliteStore::Open(file());
+        store->SetInt("Coins", 250);
+        store->SetString("LevelsRandomizationOrder", R"({"order":[2,0,1]})");
+    }
+    const auto before = Snapshot(dir);
+    {
+        auto store = engine::SqliteStore::OpenReadOnly(file());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetInt("Coins"), 250);
+        EXPECT_EQ(store->GetString("LevelsRandomizationOrder"), R"({"order":[2,0,1]})");
+        EXPECT_THROW(store->SetInt("Coins", 1), engine::StoreError);
+        EXPECT_THROW(store->DeleteAll(), engine::StoreError);
+        EXPECT_EQ(store->Entries().size(), 2u);
+    }
+    EXPECT_EQ(Snapshot(dir), before);
+}
+
+TEST_F(StoreSqlite, AStoreInAReadOnlyFolderCanBeRead) {
+    enum class Writer { Closed, Killed, Open };
+    const std::pair<const char*, Writer> cases[] = {
+        {"closed", Writer::Closed},
+        {"left by a game that was killed", Writer::Killed},  // its write-ahead log is still there
+        {"open in the game", Writer::Open},
+    };
+    fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);  // the reader must get in
+    for (const auto& [what, writer] : cases) {
+        SCOPED_TRACE(what);
+        const fs::path folder = dir / what;
+        fs::create_directories(folder);
+        // The game is another process: a connection must not be shared with the reader by fork.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            ::close(ready[0]);
+            std::unique_ptr<engine::SqliteStore> store;
+            try {
+                store = engine::SqliteStore::Open(folder / "save.db");
+                store->SetInt("Coins", 250);
+                store->SetInt("Level", 3);
+                if (writer == Writer::Closed) store.reset();
+            } catch (...) {
+                ::_exit(3);
+            }
+            const char marker = '!';
+            if (::write(ready[1], &marker, 1) != 1) ::_exit(4);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char got = 0;
+        const bool started = ::read(ready[0], &got, 1) == 1;
+        ::close(ready[0]);
+        auto stopGame = [&, pid = game] {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        };
+        if (writer == Writer::Killed) stopGame();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(fs::exists(folder / "save.db-wal"), writer != Writer::Closed);
+        MakeReadOnly(folder);
+        const auto before = Snapshot(folder);
+
+        EXPECT_TRUE(AsReader([&] {
+            auto store = engine::SqliteStore::OpenReadOnly(folder / "save.db");
+            return store && store->GetInt("Coins") == 250 && store->GetInt("Level") == 3 &&
+                   store->Entries().size() == 2;
+        }));
+        EXPECT_EQ(Snapshot(folder), before);
+        if (writer != Writer::Killed) stopGame();
+    }
+}
+
+TEST_F(StoreSqlite, AnUnusableStoreIsReportedWhenReadAndLeftAsItIs) {
+    const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+        {"garbage", [](const fs::path& f) { WriteBytes(f, std::string(4096, '\x5a')); }},
+        {"another program's database", [](const fs::path& f) { RunSql(f, "CREATE TABLE t(x);"); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        spoil(file());
+        const auto before = Snapshot(dir);
+        try {
+            engine::SqliteStore::OpenReadOnly(file());
+            ADD_FAILURE() << "an unusable store was read";
+        } catch (const engine::StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Snapshot(dir), before);
+    }
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(EnemyMovementTest, AHiderHidesTenSecondsAtItsMarkerThenRunsOn) {
 }
 
 TEST_F(EnemyMovementTest, ArrivalIsAtOneUnitOfHorizontalDistance) {
+    game->gamestate = State::GamePlay;  // the main menu holds enemies at their markers
     const std::pair<float, bool> cases[] = {{1.0f, true}, {1.01f, false}};
     float x = 0;
     for (auto [distance, arrives] : cases) {

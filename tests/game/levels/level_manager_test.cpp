@@ -86,6 +86,7 @@ TEST_F(LevelManagerTest, StoredOrdersAreAppliedReplacedOrKept) {
     EXPECT_EQ(Keys().GetLevelNumberIndex(), 3);
 }
 
+<<<<<<< HEAD
 TEST_F(LevelManagerTest, ABrokenStoredOrderIsReportedAndTheLevelStillStarts) {
     const std::string lastName = content.Template("levels/level_3").name;
     store.SetString("LevelsRandomizationOrder", R"({"order":[1,9,0]})");
@@ -95,6 +96,42 @@ TEST_F(LevelManagerTest, ABrokenStoredOrderIsReportedAndTheLevelStillStarts) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"1", "1", lastName}));
     EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
     EXPECT_EQ(Played(), B());
+=======
+TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthoredOrder) {
+    const char* const stored[] = {
+        "not json at all",
+        "",
+        "{}",
+        "[2,0,1]",                 // a bare array
+        R"({"order":"201"})",      // not an array
+        R"({"order":[2,"0",1]})",  // a text among the numbers
+        R"({"order":[2,0.5,1]})",  // not whole numbers
+        R"({"order":[1,9,0]})",    // a level that does not exist
+        R"({"order":[-1,0,1]})",
+        R"({"order":[0,0,1]})",  // a level twice, so one is never played
+    };
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
+        for (size_t i = 0; i < templates.size(); ++i) {
+            templates[i]->name = std::string(1, static_cast<char>('A' + i));
+            levels->Levels[i] = templates[i]->GetComponent<game::LevelInfo>();
+        }
+        recorder->Clear();
+        store.SetString("LevelsRandomizationOrder", text);
+        keys->SetLevelNumberIndex(2);
+        levels->StartLevel();
+
+        EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
+        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(Played(), "B");
+        // The end of the pass draws the next order from the stored one: it must work again.
+        EXPECT_NO_THROW(levels->LevelsArrayReshuffle());
+        auto next = keys->GetLevelRandomizationOrder().order;
+        std::sort(next.begin(), next.end());
+        EXPECT_EQ(next, (std::vector<int32_t>{0, 1, 2}));
+    }
+>>>>>>> i8-player
 }
 
 TEST_F(LevelManagerTest, LaterLevelsShowTheShopAndTheTapCaption) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "game/enemies/enemy_controller.h"
@@ -9,8 +11,16 @@
 
 namespace {
 
+<<<<<<< HEAD
 // The scene's arrival volume during play, with a kill target out of reach, so kills only count.
 class PlayerArrivalVolumeTest : public testing_support::GameplaySceneFixture {
+=======
+using player_test::PlayerFixture;
+using State = game::GameManager::GameState;
+
+// The arrival volume with a level whose kill target is out of reach, so kills only count.
+class PlayerArrivalVolumeTest : public PlayerFixture {
+>>>>>>> i8-player
   protected:
     void SetUp() override {
         OpenGameplay();
@@ -18,7 +28,14 @@ class PlayerArrivalVolumeTest : public testing_support::GameplaySceneFixture {
         TapToStart();
         level = &Level();
         level->totalkillcount = 1000;
+<<<<<<< HEAD
         volume = &Only<game::GameOverTrigger>();
+=======
+        levels->CurrentLevel.Reset(level);
+        game::LevelManager::instance = levels;
+        volume = &engine.CreateObject("ArrivalVolume").AddComponent<game::GameOverTrigger>();
+        gameManager->gamestate = State::GamePlay;
+>>>>>>> i8-player
     }
 
     engine::Collider& Walker(const char* name, const char* tag, bool isEnemy) {
@@ -61,6 +78,36 @@ TEST_F(PlayerArrivalVolumeTest, OnlyLiveTaggedEnemiesAreKilled) {
             EXPECT_EQ(walker.object().name, c.name);
         }
     }
+}
+
+TEST_F(PlayerArrivalVolumeTest, OutsidePlayNobodyIsRemoved) {
+    engine::Collider& walker = Walker("Enemy", "Enemy", true);
+    for (State state : {State::MainMenu, State::GameOver, State::LevelComplete}) {
+        gameManager->gamestate = state;
+        volume->TriggerStay(walker);
+        EXPECT_FALSE(walker.object().GetComponent<game::EnemyController>()->dead) << static_cast<int>(state);
+        EXPECT_EQ(walker.object().name, "Enemy");
+    }
+    EXPECT_EQ(level->getcurrentkillcount(), 0);
+}
+
+TEST_F(PlayerArrivalVolumeTest, DistanceIsToTheNearestPointOfTheScaledBox) {
+    auto& box = volume->object().AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = {40, 10, 3};
+    volume->transform().localPosition = {0, 0, -8};
+    volume->transform().localScale = {3, 1, 1};  // 120 wide, 3 deep
+    const std::pair<glm::vec3, float> cases[] = {
+        {{0, 0, -8}, 0.0f},
+        {{59, 0, -7}, 0.0f},  // inside
+        {{0, 0, 23.5f}, 30.0f},
+        {{0, 0, -19.5f}, 10.0f},
+        {{64, 0, -8}, 4.0f},              // past the scaled end, not the unscaled one at 20
+        {{63, 8, -8}, std::sqrt(18.0f)},  // off an edge: 3 along and 3 up
+    };
+    for (const auto& [point, distance] : cases)
+        EXPECT_NEAR(volume->DistanceTo(point), distance, 1e-3f)
+            << point.x << "," << point.y << "," << point.z;
 }
 
 TEST_F(PlayerArrivalVolumeTest, AnEnemyStayingInsideDiesOnce) {
