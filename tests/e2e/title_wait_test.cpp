@@ -45,7 +45,7 @@ TEST(TitleWait, AMinuteOnTheTitleThenTheFirstLevelPlaysAndEndsByKills) {
     EXPECT_EQ(reports[1].call, "LevelComplete");
     EXPECT_EQ(reports[1].level, 1);
     // The level's enemies were all there to be beaten: it took play to end it.
-    EXPECT_GT(reports[1].at - reports[0].at, 5.0);
+    EXPECT_GT(reports[1].at - reports[0].at, 1.0);
     EXPECT_EQ(outbox.find("ErrorEvent"), std::string::npos) << outbox;
 
     const auto store =

@@ -18,8 +18,9 @@ class EnemyMovementTest : public EnemyFixture {
     static float YawGap(float from, float to) { return std::fmod(to - from + 720.0f, 360.0f); }
 };
 
+// Menu walks start far from the arrival volume, which holds enemies 30 units away on the title.
 TEST_F(EnemyMovementTest, WalksStraightInTheMainMenuAndFreezesAfterThePlay) {
-    game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored, {0, 0, 0}, 90);
+    game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored, {-5, 0, 45}, 90);
     engine.RunFrame();
     const float speed = e.enemyspeed;
     const glm::vec3 start = e.transform().position();
@@ -65,11 +66,11 @@ TEST_F(EnemyMovementTest, InPlayTheFirstTurnComesAfterOneSecondThenEveryTenSecon
 }
 
 TEST_F(EnemyMovementTest, ObstacleMarkersTurnItAwayEachTime) {
-    game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored, {0, 0, 0});
+    game::EnemyUnarmored& e = Spawn(Kind::EnemyUnarmored, {0, 0, 50});
     engine.RunFrame();
     e.enemyspeed = 6;
-    Marker("Fence", "Untagged", {0, 1, 4});  // untagged: no turn
-    Marker("RayA", "Ray", {0, 1, 8});
+    Marker("Fence", "Untagged", {0, 1, 54});  // untagged: no turn
+    Marker("RayA", "Ray", {0, 1, 58});
     RunFor(0.3);
     EXPECT_NEAR(Yaw(e), 0.0f, 0.01f) << "only Ray markers turn it";
     float before = Yaw(e);

@@ -14,14 +14,13 @@ using enemy_test::EnemyFixture;
 using enemy_test::State;
 using Kind = game::EnemyType::Type;
 
-// The arrival volume where the gameplay scene puts it: 120 wide, 3 deep, across z = -8.
+// The gameplay scene's arrival volume: 120 wide, 3 deep, across z = -8.
 class EnemyTitleWaitTest : public EnemyFixture {
   protected:
-    EnemyTitleWaitTest() {
-        engine::Object& o = engine.Instantiate(library.Template("player/enemy_arrival_volume"), {0, 0, -8},
-                                               glm::quat(1, 0, 0, 0));
-        o.transform().localScale = {3, 1, 1};
-        volume = o.GetComponent<game::GameOverTrigger>();
+    void SetUp() override {
+        EnemyFixture::SetUp();
+        volume = &Only<game::GameOverTrigger>();
+        ASSERT_NEAR(volume->transform().position().z, -8.0f, 1e-4f);
     }
     float ToVolume(const game::EnemyController& e) const {
         return volume->DistanceTo(e.transform().position());
@@ -31,9 +30,9 @@ class EnemyTitleWaitTest : public EnemyFixture {
 };
 
 TEST_F(EnemyTitleWaitTest, AMinuteOnTheTitleLeavesEveryEnemyAliveAndTheLevelUnstarted) {
-    keys->SetLevelNumber(2);  // a later level, where a met target starts the extra time
+    Keys().SetLevelNumber(2);  // a later level, where a met target starts the extra time
     std::vector<game::EnemyUnarmored*> enemies;
-    for (float x : {-30.0f, -18.0f, -6.0f, 6.0f, 18.0f})
+    for (float x : {-45.0f, -18.0f, -6.0f, 6.0f, 18.0f})  // clear of the houses
         enemies.push_back(&Spawn(Kind::EnemyUnarmored, {x, 0, 45}, 180));
     enemies.push_back(&Spawn(Kind::EnemyGaintUnarmored, {-5, 0, 62}, 180));  // fast: 14 to 20 a second
     level->totalkillcount = static_cast<int>(enemies.size());

@@ -86,17 +86,6 @@ TEST_F(LevelManagerTest, StoredOrdersAreAppliedReplacedOrKept) {
     EXPECT_EQ(Keys().GetLevelNumberIndex(), 3);
 }
 
-<<<<<<< HEAD
-TEST_F(LevelManagerTest, ABrokenStoredOrderIsReportedAndTheLevelStillStarts) {
-    const std::string lastName = content.Template("levels/level_3").name;
-    store.SetString("LevelsRandomizationOrder", R"({"order":[1,9,0]})");
-    recorder->Clear();
-    Reload();
-    // Position 0 took B (renamed "1"); from the bad entry on the positions keep what they held.
-    EXPECT_EQ(Names(), (std::vector<std::string>{"1", "1", lastName}));
-    EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
-    EXPECT_EQ(Played(), B());
-=======
 TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthoredOrder) {
     const char* const stored[] = {
         "not json at all",
@@ -112,26 +101,21 @@ TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthored
     };
     for (const char* text : stored) {
         SCOPED_TRACE(text);
-        for (size_t i = 0; i < templates.size(); ++i) {
-            templates[i]->name = std::string(1, static_cast<char>('A' + i));
-            levels->Levels[i] = templates[i]->GetComponent<game::LevelInfo>();
-        }
-        recorder->Clear();
         store.SetString("LevelsRandomizationOrder", text);
-        keys->SetLevelNumberIndex(2);
-        levels->StartLevel();
+        store.SetInt("LevelsIndex", 2);
+        recorder->Clear();
+        Reload();
 
         EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
         EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
         EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
-        EXPECT_EQ(Played(), "B");
+        EXPECT_EQ(Played(), B());
         // The end of the pass draws the next order from the stored one: it must work again.
         EXPECT_NO_THROW(levels->LevelsArrayReshuffle());
-        auto next = keys->GetLevelRandomizationOrder().order;
+        auto next = Keys().GetLevelRandomizationOrder().order;
         std::sort(next.begin(), next.end());
         EXPECT_EQ(next, (std::vector<int32_t>{0, 1, 2}));
     }
->>>>>>> i8-player
 }
 
 TEST_F(LevelManagerTest, LaterLevelsShowTheShopAndTheTapCaption) {

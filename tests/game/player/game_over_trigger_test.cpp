@@ -11,16 +11,10 @@
 
 namespace {
 
-<<<<<<< HEAD
-// The scene's arrival volume during play, with a kill target out of reach, so kills only count.
-class PlayerArrivalVolumeTest : public testing_support::GameplaySceneFixture {
-=======
-using player_test::PlayerFixture;
 using State = game::GameManager::GameState;
 
-// The arrival volume with a level whose kill target is out of reach, so kills only count.
-class PlayerArrivalVolumeTest : public PlayerFixture {
->>>>>>> i8-player
+// The scene's arrival volume during play, with a kill target out of reach, so kills only count.
+class PlayerArrivalVolumeTest : public testing_support::GameplaySceneFixture {
   protected:
     void SetUp() override {
         OpenGameplay();
@@ -28,14 +22,7 @@ class PlayerArrivalVolumeTest : public PlayerFixture {
         TapToStart();
         level = &Level();
         level->totalkillcount = 1000;
-<<<<<<< HEAD
         volume = &Only<game::GameOverTrigger>();
-=======
-        levels->CurrentLevel.Reset(level);
-        game::LevelManager::instance = levels;
-        volume = &engine.CreateObject("ArrivalVolume").AddComponent<game::GameOverTrigger>();
-        gameManager->gamestate = State::GamePlay;
->>>>>>> i8-player
     }
 
     engine::Collider& Walker(const char* name, const char* tag, bool isEnemy) {
@@ -83,7 +70,7 @@ TEST_F(PlayerArrivalVolumeTest, OnlyLiveTaggedEnemiesAreKilled) {
 TEST_F(PlayerArrivalVolumeTest, OutsidePlayNobodyIsRemoved) {
     engine::Collider& walker = Walker("Enemy", "Enemy", true);
     for (State state : {State::MainMenu, State::GameOver, State::LevelComplete}) {
-        gameManager->gamestate = state;
+        Game().gamestate = state;
         volume->TriggerStay(walker);
         EXPECT_FALSE(walker.object().GetComponent<game::EnemyController>()->dead) << static_cast<int>(state);
         EXPECT_EQ(walker.object().name, "Enemy");
@@ -92,6 +79,7 @@ TEST_F(PlayerArrivalVolumeTest, OutsidePlayNobodyIsRemoved) {
 }
 
 TEST_F(PlayerArrivalVolumeTest, DistanceIsToTheNearestPointOfTheScaledBox) {
+    volume = &engine.CreateObject("ArrivalVolume").AddComponent<game::GameOverTrigger>();
     auto& box = volume->object().AddComponent<engine::BoxCollider>();
     box.isTrigger = true;
     box.size = {40, 10, 3};
