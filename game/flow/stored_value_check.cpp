@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -71,7 +72,7 @@ std::string Weapons(std::string_view key, std::string_view text) {
     return record.ToJson();
 }
 
-std::string Order(std::string_view key, std::string_view text) {
+std::string Order(std::string_view key, std::string_view text, std::optional<size_t> levelCount) {
     CheckShape(key, text, "order");
     LevelRandomization record;
     try {
@@ -79,9 +80,20 @@ std::string Order(std::string_view key, std::string_view text) {
     } catch (const std::runtime_error& e) {
         Refuse(std::string(key) + ": " + e.what());
     }
-    for (int32_t index : record.order)
+    // The game plays each level once a pass, and refuses an order that does otherwise.
+    std::set<int32_t> seen;
+    for (int32_t index : record.order) {
         if (index < 0)
             Refuse(std::string(key) + ": a level index is never negative, not " + std::to_string(index));
+        if (levelCount && seen.size() < *levelCount && index >= static_cast<int64_t>(*levelCount))
+            Refuse(std::string(key) + ": there is no level " + std::to_string(index) + " (the game has " +
+                   std::to_string(*levelCount) + ", from 0)");
+        if (!seen.insert(index).second)
+            Refuse(std::string(key) + ": level " + std::to_string(index) + " is named twice");
+    }
+    if (levelCount && record.order.size() < *levelCount)
+        Refuse(std::string(key) + ": the game has " + std::to_string(*levelCount) +
+               " levels, and the order names " + std::to_string(record.order.size()));
     return record.ToJson();
 }
 
@@ -97,9 +109,10 @@ bool IsIntegerKey(std::string_view key) {
 
 }  // namespace
 
-engine::StoreValue CheckStoredValue(std::string_view key, std::string_view value) {
+engine::StoreValue CheckStoredValue(std::string_view key, std::string_view value,
+                                    std::optional<size_t> levelCount) {
     if (key == C::CurrentSelectedWeapons) return Weapons(key, value);
-    if (key == C::LevelsRandomizationOrder) return Order(key, value);
+    if (key == C::LevelsRandomizationOrder) return Order(key, value, levelCount);
     if (IsIntegerKey(key)) return ParseInt(key, value);
     Refuse("unknown key '" + std::string(key) + "': the game keeps Coins, Gems, Level, LevelsIndex, " +
            "LevelsRandomizationOrder, LevelRepeatRate, CurrentSelectedWeapons, WeaponLockStatus0-3, " +

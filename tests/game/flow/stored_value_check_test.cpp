@@ -95,7 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a 32-bit integer"},
         Refused{"OrderOfTexts", "LevelsRandomizationOrder", R"({"order":["a"]})", "not a 32-bit integer"},
         Refused{"NegativeLevel", "LevelsRandomizationOrder", R"({"order":[0,-1]})", "never negative"},
-        Refused{"OrderForWeapons", "LevelsRandomizationOrder", R"({"Weapons":[0]})", "takes {\"order\""}),
+        Refused{"OrderForWeapons", "LevelsRandomizationOrder", R"({"Weapons":[0]})", "takes {\"order\""},
+        Refused{"LevelTwice", "LevelsRandomizationOrder", R"({"order":[0,2,0]})", "level 0 is named twice"}),
     [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
+
+// With the game's level count known, the order must name every level once in its first entries, as
+// the level start requires; a longer order keeps its tail, as the game does.
+TEST(StoredLevelOrder, IsCheckedAgainstTheLevelCountWhenKnown) {
+    EXPECT_EQ(CheckStoredValue("LevelsRandomizationOrder", R"({"order":[2,0,1]})", 3),
+              engine::StoreValue(std::string(R"({"order":[2,0,1]})")));
+    EXPECT_EQ(CheckStoredValue("LevelsRandomizationOrder", R"({"order":[1,0,7]})", 2),
+              engine::StoreValue(std::string(R"({"order":[1,0,7]})")));
+    for (const char* bad : {R"({"order":[0,3,1]})", R"({"order":[0,1]})", R"({"order":[]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(CheckStoredValue("LevelsRandomizationOrder", bad, 3), StoredValueError);
+    }
+    EXPECT_NO_THROW(CheckStoredValue("LevelsRandomizationOrder", R"({"order":[0,3,1]})"));
+}
 
 }  // namespace
