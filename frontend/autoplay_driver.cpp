@@ -10,19 +10,23 @@
 #include "engine/ui/ui_input.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/player_manager.h"
+#include "game/levels/level_info.h"
+#include "game/levels/level_manager.h"
 #include "game/player/lauch_point.h"
 #include "game/player/player_camera.h"
 #include "game/player/player_controller.h"
-#include "game/weapons/weapon.h"
+#include "game/weapons/swtich_weapon_manager.h"
 
 namespace frontend {
 namespace {
 
 constexpr double kTapEvery = 0.5;
-// Reach of a group for the area weapons: the sword's slam and waves, the nuke's blast.
-constexpr float kSwordGroup = 12.0f;
-constexpr float kNukeGroup = 25.0f;
+// Weapons that hit an area are aimed at the middle of the biggest group within their reach: the
+// sword's slam and side waves, and a little inside the nuke's killer volume.
+constexpr float kSwordReach = 12.0f;
+constexpr float kNukeReach = 40.0f;
+// A player turns to where the next weapon hits best this long before its turn.
+constexpr float kLeadIn = 0.75f;
 
 float YawOf(glm::vec3 v) {
     return glm::degrees(std::atan2(v.x, v.z));
@@ -38,38 +42,66 @@ float FlatDistance(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }
 
-// An archer or spear thrower, that is, an enemy that shoots back.
-bool Shoots(const game::EnemyController& e) {
-    return e.MyType.IsEnemyArcher() || e.MyType.IsEnemySpear();
+// The reach of a weapon that hits an area; nothing for the ones aimed at one enemy.
+std::optional<float> GroupReach(game::Weapon::Weapon_ w) {
+    if (w == game::Weapon::Nuke) return kNukeReach;
+    if (w == game::Weapon::Sword) return kSwordReach;
+    return std::nullopt;
+}
+
+// The weapon on show, or the one the timer is about to hand over to, as the loadout panel shows.
+std::optional<game::Weapon::Weapon_> WeaponToAimFor(const engine::Engine& engine) {
+    const game::SwtichWeaponManager* switcher = game::SwtichWeaponManager::instance;
+    if (switcher && switcher->started() && !switcher->CurrentWeapons.Weapons.empty() &&
+        switcher->timeLeft() < kLeadIn) {
+        const auto& loadout = switcher->CurrentWeapons.Weapons;
+        const game::LevelInfo* level =
+            game::LevelManager::instance ? game::LevelManager::instance->CurrentLevel.Get() : nullptr;
+        // Extra time restarts the first entry each period.
+        const size_t next = level && level->ExtraTime
+                                ? 0
+                                : static_cast<size_t>(switcher->currentIndex() + 1) % loadout.size();
+        return loadout[next];
+    }
+    const auto players = engine.FindAll<game::PlayerController>();
+    if (players.empty()) return std::nullopt;
+    return players.front()->SelectedWeapon;
 }
 
 bool Live(const game::EnemyController& e) {
     return !e.dead && e.object().activeInHierarchy();
 }
 
-// The middle of the densest group of live enemies: the enemy with the most others within
-// `radius` (nearer the player on a tie), and the mean of that group.
-std::optional<glm::vec3> DensestGroup(const std::vector<game::EnemyController*>& live, glm::vec3 origin,
-                                      float radius) {
-    std::optional<glm::vec3> best;
-    size_t bestCount = 0;
+// An archer or spear thrower, that is, an enemy that shoots back.
+bool Shoots(const game::EnemyController& e) {
+    return e.MyType.IsEnemyArcher() || e.MyType.IsEnemySpear();
+}
+
+// The centre of the live enemies around the one with the most live neighbours within `reach`
+// (the one nearer the player on a tie).
+std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>& enemies, glm::vec3 origin,
+                                      float reach) {
+    size_t best = 0;
     float bestDistance = std::numeric_limits<float>::max();
-    for (const game::EnemyController* a : live) {
-        const glm::vec3 pa = a->transform().position();
+    std::optional<glm::vec3> centre;
+    for (const game::EnemyController* e : enemies) {
+        if (!Live(*e)) continue;
+        const glm::vec3 at = e->transform().position();
         glm::vec3 sum(0.0f);
         size_t count = 0;
-        for (const game::EnemyController* b : live) {
-            const glm::vec3 pb = b->transform().position();
-            if (FlatDistance(pa, pb) <= radius) sum += pb, ++count;
+        for (const game::EnemyController* o : enemies) {
+            if (!Live(*o) || FlatDistance(o->transform().position(), at) > reach) continue;
+            sum += o->transform().position();
+            ++count;
         }
-        const float d = FlatDistance(pa, origin);
-        if (count > bestCount || (count == bestCount && d < bestDistance)) {
-            best = sum / static_cast<float>(count);
-            bestCount = count;
+        const float d = FlatDistance(at, origin);
+        if (count > best || (count == best && d < bestDistance)) {
+            best = count;
             bestDistance = d;
+            centre = sum / static_cast<float>(count);
         }
     }
-    return best;
+    return centre;
 }
 
 }  // namespace
@@ -146,34 +178,30 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
     const engine::Object* cross = launcher.crossHair();
     const glm::vec3 origin = launcher.transform().position();
     if (!cross) return;
+    const glm::vec3 landing = cross->transform().position();
 
-    glm::vec3 aimAt;
-    const game::PlayerController* player = nullptr;
-    if (const game::PlayerManager* players = game::PlayerManager::instance)
-        player = players->CurrentPlayer.Get();
-    const game::Weapon::Weapon_ up = player ? player->SelectedWeapon : game::Weapon::Arrow;
-    if (up == game::Weapon::Sword || up == game::Weapon::Nuke) {
-        // Blows that strike an area go where they catch the most.
-        std::vector<game::EnemyController*> live;
-        for (game::EnemyController* e : engine_.FindAll<game::EnemyController>())
-            if (Live(*e)) live.push_back(e);
-        const auto group = DensestGroup(live, origin, up == game::Weapon::Nuke ? kNukeGroup : kSwordGroup);
-        if (!group) return;
-        aimAt = *group;
-    } else {
-        // Lead the target by the projectiles' rough flight time.
-        game::EnemyController* target = Threat(origin);
-        if (!target) return;
-        const glm::vec3 now = target->transform().position();
-        const float dt = std::max(engine_.time().delta, 1e-3f);
-        targetVelocity_ = glm::mix(targetVelocity_, (now - lastTargetPosition_) / dt, 0.1f);
-        lastTargetPosition_ = now;
-        const float flight = FlatDistance(now, origin) / 25.0f;
-        aimAt = now + targetVelocity_ * flight;
+    // The weapon on show (or next) decides: an area weapon goes to the biggest group, the others
+    // to the nearest threat.
+    const std::optional<game::Weapon::Weapon_> weapon = WeaponToAimFor(engine_);
+    if (const std::optional<float> reach = weapon ? GroupReach(*weapon) : std::nullopt) {
+        if (const auto group = BiggestGroup(engine_.FindAll<game::EnemyController>(), origin, *reach))
+            Steer(frame, camera, origin, *group, landing);
+        return;
     }
 
-    // Turn towards the spot and lengthen or shorten the path until it lands there.
-    const glm::vec3 landing = cross->transform().position();
+    // Lead the target by the projectiles' rough flight time.
+    game::EnemyController* target = Threat(origin);
+    if (!target) return;
+    const glm::vec3 now = target->transform().position();
+    const float dt = std::max(engine_.time().delta, 1e-3f);
+    targetVelocity_ = glm::mix(targetVelocity_, (now - lastTargetPosition_) / dt, 0.1f);
+    lastTargetPosition_ = now;
+    const float flight = FlatDistance(now, origin) / 25.0f;
+    Steer(frame, camera, origin, now + targetVelocity_ * flight, landing);
+}
+
+void AutoplayDriver::Steer(engine::InputFrame& frame, const game::PlayerCamera& camera, glm::vec3 origin,
+                           glm::vec3 aimAt, glm::vec3 landing) {
     const float yawError = WrapDegrees(YawOf(aimAt - origin) - YawOf(landing - origin));
     const float rangeError = FlatDistance(aimAt, origin) - FlatDistance(landing, origin);
     const float sensitivity = std::max(camera.mouseSensitivity, 1e-3f);

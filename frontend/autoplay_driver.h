@@ -4,9 +4,10 @@
 // player reads the screen (where the enemies are, which weapon is up); it never calls the game. It
 // can wait first, as a player who leaves the title screen open for a while, or never aim at all.
 //
-// How it aims depends on the weapon up: arrows and grenades go at the nearest threat (archers and
-// spear throwers before the rest, since they are the ones that hurt), led by their movement; the
-// sword and the nuke go at the densest group of live enemies.
+// How it aims depends on the weapon up, or the one about to take over: arrows and grenades go at the
+// nearest threat (archers and spear throwers before the rest, since they are the ones that hurt),
+// led by their movement; the sword and the nuke go at the middle of the biggest group of live
+// enemies within their reach.
 #include <cstdint>
 
 #include <glm/glm.hpp>
@@ -20,7 +21,8 @@ class Engine;
 
 namespace game {
 class EnemyController;
-}
+class PlayerCamera;
+}  // namespace game
 
 namespace frontend {
 
@@ -39,6 +41,10 @@ class AutoplayDriver : public engine::InputDriver {
 
   private:
     void Aim(engine::InputFrame& frame);
+    // Swipes so the path's landing point moves towards aimAt: turn for the bearing, lift or lower
+    // for the range.
+    void Steer(engine::InputFrame& frame, const game::PlayerCamera& camera, glm::vec3 origin, glm::vec3 aimAt,
+               glm::vec3 landing);
     // The live enemy to shoot at with arrows or grenades, kept while it lives.
     game::EnemyController* Threat(glm::vec3 origin);
     // Taps a named button once `wait` seconds of its screen have passed, then every 2 s.
