@@ -145,8 +145,8 @@ TEST_F(CustomEnemyGeneratorTest, WakeDrawsAnEntryPerCycleAndCreationBuildsEveryC
 }
 
 TEST_F(CustomEnemyGeneratorTest, ACycleIsOutAtOnceAndItsEnemiesAppearAQuarterSecondApart) {
-    CustomEnemyGenerator& g = BuildAndCreate({{EnemyType::EnemyUnarmored, EnemyType::EnemyUnarmored,
-                                               EnemyType::EnemyGaintUnarmored, EnemyType::EnemyUnarmored}},
+    CustomEnemyGenerator& g = BuildAndCreate({{EnemyType::EnemyUnarmored, EnemyType::EnemyArcher,
+                                               EnemyType::EnemyGaintUnarmored, EnemyType::EnemySpear}},
                                              2);
     Play();
     const int out = level->Getcurrentactiveenemy();
@@ -158,7 +158,25 @@ TEST_F(CustomEnemyGeneratorTest, ACycleIsOutAtOnceAndItsEnemiesAppearAQuarterSec
     EXPECT_EQ(level->Getcurrentactiveenemy(), out + 4);
     EXPECT_EQ(game::UpdateManager::instance()->enemyCount(), stepped + 4);
 
+    // Placed as the level's own waves are: archers and spear throwers on their point, unarmored
+    // and giants off it in +x and +z; all facing as the point does.
     const std::vector<EnemyController*> cycle = CycleEnemies(g, 0);
+    for (size_t k = 0; k < cycle.size(); ++k) {
+        SCOPED_TRACE("enemy " + std::to_string(k));
+        const engine::Object& spawn = *g.EnemiesInformation[0].SpawnPoints[k];
+        const glm::vec3 d = cycle[k]->transform().position() - spawn.transform().position();
+        if (k == 1 || k == 3) {
+            EXPECT_LT(glm::length(d), 1e-4f);
+        } else {
+            EXPECT_GE(d.x, 0.0f);
+            EXPECT_LE(d.x, 20.0f);
+            EXPECT_GE(d.z, 0.0f);
+            EXPECT_LE(d.z, 20.0f);
+            EXPECT_NEAR(d.y, 0.0f, 1e-4f);
+        }
+        EXPECT_NEAR(cycle[k]->transform().eulerAngles().y, 180.0f, 1e-3f);
+        EXPECT_EQ(cycle[k]->object().parent(), &game::EnemyManager::instance->object());
+    }
     std::vector<double> appeared(cycle.size(), -1.0);
     auto note = [&] {
         for (size_t k = 0; k < cycle.size(); ++k)
@@ -174,13 +192,6 @@ TEST_F(CustomEnemyGeneratorTest, ACycleIsOutAtOnceAndItsEnemiesAppearAQuarterSec
     for (size_t k = 0; k < cycle.size(); ++k) {
         SCOPED_TRACE("enemy " + std::to_string(k));
         EXPECT_NEAR(appeared[k], 0.25 * static_cast<double>(k), kFrame + 1e-6);
-        // Placed as the level's own waves are: unarmored and giants off the point in +x and +z.
-        const engine::Object& spawn = *g.EnemiesInformation[0].SpawnPoints[k];
-        const glm::vec3 d = cycle[k]->transform().position() - spawn.transform().position();
-        EXPECT_GE(d.x, 0.0f);
-        EXPECT_LE(d.x, 20.0f);
-        EXPECT_GE(d.z, 0.0f);
-        EXPECT_LE(d.z, 20.0f);
     }
 }
 
