@@ -15,6 +15,7 @@
 #include "engine/physics/ragdoll.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tweens.h"
+#include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_animator_controller.h"
 #include "game/enemies/enemy_damage.h"
 #include "game/flow/game_manager.h"
@@ -259,6 +260,7 @@ void EnemyController::EnemyDeath(bool /*headShot*/, bool gettingHitByArrow, bool
 
     if (LevelManager::instance) {
         if (LevelInfo* level = LevelManager::instance->CurrentLevel.Get()) {
+            CountInRun(engine(), "killed", EnemyType::Name(MyType.enemyType));
             level->AddKillCount(1);
             level->AddCurrentActiveEnemy(-1);
             level->AlertEnemy();

@@ -1,4 +1,5 @@
 #include "game/weapons/arrows_manager.h"
+#include "game/analytics/run_summary.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -50,6 +51,7 @@ engine::Routine ArrowsManager::DelayLaunch(engine::Ref<PlayerController> PC) {
             body->SetVelocity(t.forward() * ArrowRange);
         }
         arrow->Allow = true;
+        CountInRun(engine(), "launches", "Arrow");
         i += 1;
         if (UpdateManager* updates = UpdateManager::instance()) updates->RegisterArrowSlicedUpdate(arrow);
         CountInRun(engine(), "launches", "Arrow");

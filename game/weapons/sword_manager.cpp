@@ -1,4 +1,5 @@
 #include "game/weapons/sword_manager.h"
+#include "game/analytics/run_summary.h"
 
 #include <stdexcept>
 #include <vector>
@@ -129,6 +130,7 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
 
     // Slam down onto the ground under the aimed point.
     target.y = GroundHeight();
+    CountInRun(engine(), "launches", "Sword");
     engine::Ref<SwordInfo> swordRef = Sword;
     engine().tweens().MoveTo(blade, target, kStrikeTime).SetEase(engine::Ease::BackIn).OnComplete([swordRef] {
         if (!swordRef) return;
