@@ -51,7 +51,6 @@ engine::Routine ArrowsManager::DelayLaunch(engine::Ref<PlayerController> PC) {
             body->SetVelocity(t.forward() * ArrowRange);
         }
         arrow->Allow = true;
-        CountInRun(engine(), "launches", "Arrow");
         i += 1;
         if (UpdateManager* updates = UpdateManager::instance()) updates->RegisterArrowSlicedUpdate(arrow);
         CountInRun(engine(), "launches", "Arrow");

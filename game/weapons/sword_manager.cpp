@@ -130,7 +130,6 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
 
     // Slam down onto the ground under the aimed point.
     target.y = GroundHeight();
-    CountInRun(engine(), "launches", "Sword");
     engine::Ref<SwordInfo> swordRef = Sword;
     engine().tweens().MoveTo(blade, target, kStrikeTime).SetEase(engine::Ease::BackIn).OnComplete([swordRef] {
         if (!swordRef) return;
