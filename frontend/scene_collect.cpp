@@ -102,9 +102,13 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
         v.fogStart = v.fogEnd = 1e9f;
     }
 
+    // The interface first: meshes on a canvas are drawn with it, not in the world.
+    ui_->Collect(engine, size, out);
+    const auto& onCanvas = ui_->meshesDrawn();
+
     // Each kind from its own list in the engine's index, so nothing else is looked at.
     for (engine::MeshRenderer* mr : engine.Each<engine::MeshRenderer>()) {
-        if (!mr->isActiveAndEnabled()) continue;
+        if (!mr->isActiveAndEnabled() || onCanvas.count(mr)) continue;
         if (const engine::Mesh* mesh = mr->DrawMesh())
             out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
     }
@@ -127,8 +131,6 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
     }
     for (auto it = skins_.begin(); it != skins_.end();)
         it = frame_ - it->second.usedFrame > kForgetSkinAfterFrames ? skins_.erase(it) : std::next(it);
-
-    ui_->Collect(engine, size, out);
 }
 
 }  // namespace frontend

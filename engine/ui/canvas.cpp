@@ -23,6 +23,13 @@ bool Canvas::isRoot() const {
     return true;
 }
 
+Canvas* RootCanvasOf(const Object& object) {
+    Canvas* root = nullptr;
+    for (const Object* o = &object; o; o = o->parent())
+        if (Canvas* c = o->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
 void Canvas::Wake() {
     if (!(referenceResolution.x > 0.0f && referenceResolution.y > 0.0f))
         spdlog::error("Canvas on '{}': reference resolution {}x{} is not positive; drawing unscaled",

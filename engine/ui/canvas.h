@@ -24,4 +24,8 @@ class Canvas : public Component {
     void Wake() override;
 };
 
+// The root canvas the object is laid out on (its own, when it is one), or nullptr when no canvas
+// is at or above it.
+Canvas* RootCanvasOf(const Object& object);
+
 }  // namespace engine
