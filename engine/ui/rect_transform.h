@@ -69,8 +69,9 @@ class RectTransform : public Component {
 UiPlacement PlaceUiObject(const Object& object, glm::vec2 screenSize);
 
 // Re-parents an element so that it stays where it is on a screen of the given size: its pivot on
-// the same pixel and its size on screen the same. Keeping the world pose would not do this, since
-// anchors move elements in canvas space only. The local rotation is kept as it is.
+// the same pixel and as many pixels per unit of its own (so a mesh under it, or a rect of its own
+// size, looks the same; a plain child still fills its new parent). Keeping the world pose would not
+// do this, since anchors move elements in canvas space only. The local rotation is kept as it is.
 void SetParentKeepingPlacement(Object& object, Object& parent, glm::vec2 screenSize);
 
 }  // namespace engine
