@@ -176,6 +176,8 @@ void GameManager::SendAwardCoins(UIManager& ui) {
     std::vector<engine::Object*> stagingPoints;
     for (const auto& point : ui.LevelCompleteCoinAnimationPositions) stagingPoints.push_back(point.Get());
     const float speed = coins->random().Range(0.15f, 0.5f);
+    // The appearing spot's world position serves as a position under the dialogue: the two agree
+    // while the dialogue sits at the canvas's origin, as authored.
     coins->ClusterOfCoinsDeparture(*ui.LevelCompleteDailogue,
                                    ui.LevelCompleteCoinInitialPosition->transform().position(), stagingPoints,
                                    glm::vec3(0.0f), true, glm::vec3(200.0f), ui.CoinImage->object(),
