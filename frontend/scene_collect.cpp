@@ -7,6 +7,7 @@
 #include "engine/media/particle_effect.h"
 #include "engine/media/renderer.h"
 #include "engine/media/skinned_mesh_renderer.h"
+#include "engine/ui/canvas.h"
 #include "frontend/ui_collect.h"
 
 namespace frontend {
@@ -103,6 +104,10 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
     }
 
     // The interface first: meshes on a canvas are drawn with it, not in the world.
+    if (engine::UiScreen* screen = engine.services().Find<engine::UiScreen>())
+        screen->size = glm::vec2(size);
+    else
+        engine.services().Set(std::make_shared<engine::UiScreen>(engine::UiScreen{glm::vec2(size)}));
     ui_->Collect(engine, size, out);
     const auto& onCanvas = ui_->meshesDrawn();
 

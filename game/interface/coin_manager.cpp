@@ -33,14 +33,14 @@ constexpr float kArrivalScale = 100.0f;
 constexpr float kPulseScale = 1.25f;
 constexpr float kPulseSeconds = 0.5f;
 
-// Puts a coin under a new parent. Between interface elements it keeps its place on screen (laid
-// out at the canvas's reference resolution, the size the interface is authored for); anywhere else
-// it keeps its world pose. Either way the caller sets the local values it wants afterwards.
-void MoveUnder(engine::Object& coin, engine::Object& parent) {
+// Puts a coin under a new parent. Between interface elements it keeps its place on the screen last
+// drawn (the canvas's reference resolution when nothing is drawn); anywhere else it keeps its world
+// pose. Either way the caller sets the local values it wants afterwards.
+void MoveUnder(engine::Engine& engine, engine::Object& coin, engine::Object& parent) {
     const engine::Canvas* from = engine::RootCanvasOf(coin);
     const engine::Canvas* to = engine::RootCanvasOf(parent);
     if (from && to)
-        engine::SetParentKeepingPlacement(coin, parent, to->referenceResolution);
+        engine::SetParentKeepingPlacement(coin, parent, engine::UiScreenSize(engine, *to));
     else
         coin.SetParent(&parent, true);
 }
@@ -125,10 +125,10 @@ void CoinManager::SendCoin(engine::Object& InitialParent, glm::vec3 InitialPosit
                            float delay, bool UpdateUI) {
     engine::RigidBody& coin = TakeCoin();
     engine::Object& o = coin.object();
-    MoveUnder(o, InitialParent);
+    MoveUnder(engine(), o, InitialParent);
     o.transform().localPosition = InitialPosition;
     if (ChangeStartingScale) o.transform().localScale = StartScale;
-    MoveUnder(o, SecondParent);
+    MoveUnder(engine(), o, SecondParent);
     FlyTo(coin, SecondPosition, SecondScale, speed, delay, UpdateUI);
     if (SoundsManager* sounds = SoundsManager::instance) sounds->PlayCoinCollectSound(GetAudioAource());
     if (WithCoinParticle) PlayCoinParticle(o);
@@ -149,24 +149,32 @@ void CoinManager::ClusterOfCoinsDeparture(engine::Object& PreInitialParent, glm:
         const float delay = random_.Range(0.1f, 0.25f);
         engine::RigidBody& coin = TakeCoin();
         engine::Object& o = coin.object();
-        MoveUnder(o, PreInitialParent);
+        MoveUnder(engine(), o, PreInitialParent);
         o.transform().localPosition = PreInitialPosition;
         if (ChangeStartingScale) o.transform().localScale = StartScale;
-        MoveUnder(o, *stage);
+        MoveUnder(engine(), o, *stage);
         engine().tweens().LocalMoveTo(o, InitialPosition, kStagingSeconds).SetEase(engine::Ease::Linear);
-        pendingLegs_.push_back(StartRoutine(SecondLeg(engine::Ref<engine::RigidBody>(&coin), target,
-                                                      SecondPosition, SecondScale, speed, delay, UpdateUI)));
+        pendingLegs_.push_back(StartRoutine(
+            SecondLeg(engine::Ref<engine::RigidBody>(&coin), engine::Ref<engine::Object>(stage),
+                      InitialPosition, target, SecondPosition, SecondScale, speed, delay, UpdateUI)));
     }
 }
 
-engine::Routine CoinManager::SecondLeg(engine::Ref<engine::RigidBody> coin,
-                                       engine::Ref<engine::Object> parent, glm::vec3 position,
-                                       glm::vec3 scale, float speed, float delay, bool updateUI) {
+engine::Routine CoinManager::SecondLeg(engine::Ref<engine::RigidBody> coin, engine::Ref<engine::Object> stage,
+                                       glm::vec3 staged, engine::Ref<engine::Object> parent,
+                                       glm::vec3 position, glm::vec3 scale, float speed, float delay,
+                                       bool updateUI) {
     co_await engine::WaitSeconds{kStagingSeconds};
     engine::RigidBody* body = coin.Get();
     engine::Object* to = parent.Get();
     if (!body || !to) co_return;  // the interface went with its scene
-    MoveUnder(body->object(), *to);
+    engine::Object& o = body->object();
+    // The glide to the staging point ends now. Depending on when in the frame the cluster left, its
+    // last step may still be due after this one and would then pull the coin about under its new
+    // parent, so it is stopped here and its end set.
+    engine().tweens().PauseAll(o);
+    if (o.parent() == stage.Get()) o.transform().localPosition = staged;
+    MoveUnder(engine(), o, *to);
     FlyTo(*body, position, scale, speed, delay, updateUI);
 }
 

@@ -86,8 +86,10 @@ class CoinManager : public engine::Component {
     // 100: the leg both flights end with.
     void FlyTo(engine::RigidBody& coin, glm::vec3 position, glm::vec3 scale, float speed, float delay,
                bool updateUI);
-    engine::Routine SecondLeg(engine::Ref<engine::RigidBody> coin, engine::Ref<engine::Object> parent,
-                              glm::vec3 position, glm::vec3 scale, float speed, float delay, bool updateUI);
+    // A cluster coin's flight on from its staging point, 0.25 s after the call.
+    engine::Routine SecondLeg(engine::Ref<engine::RigidBody> coin, engine::Ref<engine::Object> stage,
+                              glm::vec3 staged, engine::Ref<engine::Object> parent, glm::vec3 position,
+                              glm::vec3 scale, float speed, float delay, bool updateUI);
     void Arrive(engine::RigidBody& coin, bool updateUI);
 
     std::vector<engine::Ref<engine::RigidBody>> CoinList;

@@ -91,6 +91,10 @@ TEST_F(FrontendUiMesh, AMeshOnACanvasLeavesTheWorldForTheInterface) {
 
     frontend::SceneCollector collector;
     frontend::FrameScene scene;
+    const engine::Canvas& root = *canvas.GetComponent<engine::Canvas>();
+    EXPECT_EQ(engine::UiScreenSize(engine, root), root.referenceResolution) << "nothing drawn yet";
+    collector.Collect(engine, glm::ivec2(1600, 1200), scene);
+    EXPECT_EQ(engine::UiScreenSize(engine, root), glm::vec2(1600, 1200)) << "the screen last drawn";
     collector.Collect(engine, glm::ivec2(kScreen), scene);
     ASSERT_EQ(scene.meshes.size(), 1u);
     EXPECT_EQ(scene.meshes[0].model, world.transform().localToWorld());

@@ -11,6 +11,7 @@
 #include "engine/media/particle_effect.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -64,9 +65,9 @@ class CoinManagerTest : public testing_support::GameplaySceneFixture {
         return out;
     }
     engine::Object& Icon() { return ui->CoinImage->object(); }
-    // Where an element's pivot is on the reference screen.
-    static glm::vec2 OnScreen(const engine::Object& o) {
-        return glm::vec2(engine::PlaceUiObject(o, kScreen).toScreen * glm::vec3(0.0f, 0.0f, 1.0f));
+    // Where an element's pivot is on a screen (the reference one unless told).
+    static glm::vec2 OnScreen(const engine::Object& o, glm::vec2 screen = kScreen) {
+        return glm::vec2(engine::PlaceUiObject(o, screen).toScreen * glm::vec3(0.0f, 0.0f, 1.0f));
     }
     void SendOne(float speed = 0.4f, bool updateUI = false) {
         coins->SendCoin(*ui->MainMenuDailogue, glm::vec3(0.0f), Icon(), glm::vec3(0.0f), glm::vec3(100.0f),
@@ -140,6 +141,34 @@ TEST_F(CoinManagerTest, TheAwardClusterReachesTheCounterAndTheShownBalanceIsTheS
     EXPECT_EQ(Keys().GetCoins(), stored);
     EXPECT_EQ(currency->Coins, stored);
     EXPECT_EQ(engine.failureCount(), 0u);
+}
+
+TEST_F(CoinManagerTest, ACoinFliesOnFromItsStagingPointOnTheScreenLastDrawn) {
+    // A 4:3 window moves the centred staging points against the corner's counter. Sent between
+    // frames, the glide to the staging point has its last step due just after the hand-over.
+    const glm::vec2 window(960.0f, 720.0f);
+    engine.services().Set(std::make_shared<engine::UiScreen>(engine::UiScreen{window}));
+    game::Show(ui->LevelCompleteDailogue, true);
+    const int first = coins->cursor();
+    engine::Object& stage = *StagingPoints().front();
+    SendCluster(StagingPoints());
+    engine::Object& coin = CoinAt(first).object();
+    glm::vec2 before(0.0f);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (coin.parent() == &Icon()) return true;
+            before = OnScreen(coin, window);
+            return false;
+        },
+        0.5));
+    RunFrames(1);  // the flight on waits for its own delay
+    const glm::vec2 after = OnScreen(coin, window);
+    const glm::vec2 staged = OnScreen(stage, window);
+    EXPECT_NEAR(after.x, staged.x, 0.5f);
+    EXPECT_NEAR(after.y, staged.y, 0.5f);
+    EXPECT_LT(glm::distance(before, staged), 15.0f) << "it had nearly glided there";
+    EXPECT_GT(glm::distance(OnScreen(coin, kScreen), after), 5.0f)
+        << "the window's layout, not the reference's";
 }
 
 TEST_F(CoinManagerTest, FlightsNeverChangeTheBalanceAndRefreshTheTextOnlyWhenAsked) {
