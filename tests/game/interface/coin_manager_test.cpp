@@ -311,9 +311,9 @@ TEST_F(CoinPoolReloadTest, ThePoolSurvivesAReloadAndTheCopyRemovesItself) {
     // The kept pool serves the new scene's counter.
     auto& ui = Only<game::UIManager>();
     TapToStart();
-    KillEveryEnemy();
-    // Later levels end after their "Destroy Everything" time.
-    ASSERT_TRUE(RunUntil([&] { return Game().IsLevelCompleteState(); }, 12.0));
+    // The second level's reinforcements wait unsent; its end is called as its last kill would.
+    Game().LevelComplete(0);
+    ASSERT_TRUE(RunUntil([&] { return Game().IsLevelCompleteState(); }, 1.0));
     ASSERT_TRUE(PressButton("Canvas/LevelComplete/Next"));
     RunFor(1.2);
     const int stored = Keys().GetCoins();

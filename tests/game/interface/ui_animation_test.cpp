@@ -241,7 +241,7 @@ TEST_F(UiAnimationTest, PopsFollowOneAnotherDelayFactorApart) {
     std::vector<engine::Object*> elements;
     auto& pops = host.AddComponent<game::AssignMultipleScaleOnStart>();
     for (int i = 0; i < 4; ++i) {
-        elements.push_back(&engine.CreateObject("E" + std::to_string(i)));
+        elements.push_back(&engine.CreateObject(std::string("E").append(std::to_string(i))));
         pops.ObjToScale.emplace_back(elements.back());
     }
     pops.initialDelay = 0.2f;
@@ -378,6 +378,16 @@ class AuthoredAnimationsTest : public testing_support::GameplaySceneFixture {
 TEST_F(AuthoredAnimationsTest, TheScreensMoveWhereAPlayerLooks) {
     EXPECT_TRUE(engine.tweens().IsTweening(At("Canvas/MainMenu/TapText"))) << "the tap caption breathes";
     EXPECT_FALSE(At("Canvas/FpsText").activeSelf()) << "no frame rate unless asked";
+    engine::Object& swipe = At("Canvas/Tutorial/Swipe");
+    ASSERT_TRUE(swipe.activeInHierarchy()) << "the first level shows the swipe hint";
+    const float swipeFrom = swipe.transform().localPosition.x;
+    RunFor(0.5);
+    EXPECT_GT(swipe.transform().localPosition.x - swipeFrom, 40.0f) << "the swipe hint slides across";
+    engine::Object& hand = At("Canvas/Tutorial/Hand");
+    hand.SetActive(true);
+    RunFor(0.2);
+    EXPECT_LT(hand.transform().localScale.x, 0.95f) << "the pointing hand presses";
+    hand.SetActive(false);
 
     Game().gamestate = State::GamePlay;
     Game().LevelComplete(0);
@@ -398,3 +408,22 @@ TEST_F(AuthoredAnimationsTest, TheScreensMoveWhereAPlayerLooks) {
 }
 
 }  // namespace
+
+// The program's --show-fps sets ShowFrameRate on the engine before the first scene; each load of
+// the gameplay scene brings a fresh text, which must show too.
+class ShownFrameRateTest : public testing_support::GameplaySceneFixture {};
+
+TEST_F(ShownFrameRateTest, TheAuthoredTextShowsTheRateThroughAReload) {
+    engine.services().Set(std::make_shared<game::ShowFrameRate>());
+    StartGame();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "after a retry");
+        RunFrames(2);
+        engine::Object* fps = engine.scene().Find("Canvas/FpsText");
+        ASSERT_NE(fps, nullptr);
+        EXPECT_TRUE(fps->activeInHierarchy());
+        EXPECT_EQ(fps->GetComponent<engine::Text>()->text, "60 FPS") << "the headless step is 1/60 s";
+        if (load == 0) Retry();
+    }
+    EXPECT_EQ(engine.failureCount(), 0u);
+}
