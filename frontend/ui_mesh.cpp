@@ -15,8 +15,8 @@ namespace frontend {
 namespace {
 
 const glm::vec3 kTowardsLight = glm::normalize(glm::vec3(-0.35f, 0.55f, -0.75f));
-constexpr float kAmbient = 0.45f;
-constexpr float kDiffuse = 0.65f;
+constexpr float kAmbient = 0.6f;
+constexpr float kDiffuse = 0.55f;
 
 bool IsElement(const engine::Object& o) {
     return o.GetComponent<engine::RectTransform>() || o.GetComponent<engine::Canvas>();
