@@ -95,13 +95,14 @@ TEST_F(CoinManagerTest, TheAwardClusterReachesTheCounterAndTheShownBalanceIsTheS
     ASSERT_EQ(points.size(), 5u);
 
     ASSERT_TRUE(PressButton("Canvas/LevelComplete/Next"));
-    RunFrames(1);  // the sequence starts on the next frame
+    PressButton("Canvas/LevelComplete/Next");  // a second press sends nothing more
+    RunFrames(1);                              // the sequence starts on the next frame
     for (size_t i = 0; i < points.size(); ++i) {
         engine::Object& coin = CoinAt(first + static_cast<int>(i)).object();
         EXPECT_TRUE(coin.activeInHierarchy());
         EXPECT_EQ(coin.parent(), points[i]) << "one coin per staging point, in order";
     }
-    EXPECT_EQ(coins->cursor(), (first + 5) % 50);
+    EXPECT_EQ(coins->cursor(), (first + 5) % 50) << "one cluster";
 
     // Over the roll: the counter only climbs, from the old balance to the stored one; each coin
     // leaves its staging point from where it stands on screen.
