@@ -26,6 +26,7 @@
 #include "game/flow/game_constraints.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/stored_value_check.h"
+#include "game/interface/fps_display.h"
 #include "game/levels/level_manager.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ struct Options {
     std::optional<int> level;
     bool mute = false;
     bool fullscreen = false;
+    bool showFps = false;
     int width = 1280;
     int height = 720;
     std::string summary;
@@ -273,6 +275,7 @@ int RunGame(const Options& o) {
     }
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
+    if (o.showFps) engine.services().Set(std::make_shared<game::ShowFrameRate>());
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
     int status = RunFrames(o, engine, data, content);
@@ -327,6 +330,7 @@ int main(int argc, char** argv) {
     app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_flag("--show-fps", o.showFps, "Show the average frame rate of the run in a corner");
     app.add_option("--width", o.width, "Window width (320 to 7680)");
     app.add_option("--height", o.height, "Window height (240 to 4320)");
     app.add_option("--summary", o.summary,
