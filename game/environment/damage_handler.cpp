@@ -18,6 +18,7 @@
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
 #include "game/weapons/arrow_info.h"
+#include "game/weapons/nuke_info.h"
 
 namespace game {
 namespace {
@@ -111,6 +112,11 @@ void DamageHandler::CollisionEnter(const engine::Collision& collision) {
         if (ArrowInfo* arrow = WeaponOf<ArrowInfo>(*other)) StickArrow(*arrow, collision);
         return;
     }
+    // A falling nuke goes off where it first touches the piece.
+    if (other->object().CompareTag("Nuke"))
+        if (NukeInfo* nuke = WeaponOf<NukeInfo>(*other))
+            nuke->NukeAttack(collision.contacts.empty() ? nuke->transform().position()
+                                                        : collision.contacts.front().point);
 }
 
 void DamageHandler::StickArrow(ArrowInfo& arrow, const engine::Collision& collision) {

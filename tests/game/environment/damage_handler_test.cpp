@@ -8,6 +8,8 @@
 #include "engine/media/audio_source.h"
 #include "engine/media/particle_effect.h"
 #include "game/interface/sounds_manager.h"
+#include "game/weapons/nuke_info.h"
+#include "game/weapons/nuke_manager.h"
 #include "tests/game/environment/structures_fixture.h"
 
 namespace {
@@ -215,6 +217,30 @@ TEST_F(DamageHandlerTest, APieceWithoutAFractureStopsArrowsAndIgnoresBlasts) {
     EXPECT_TRUE(piece.activeSelf());
     EXPECT_EQ(Level().EnemyCoinCount, 0);
     EXPECT_FALSE(Handler(piece).waterCheckEnded());
+}
+
+TEST_F(DamageHandlerTest, AFallingNukeGoesOffWhereItTouchesAPieceAndItsBlastBreaksWhatItReaches) {
+    engine::Object& building = Piece();
+    engine::Object& ground = Piece({.position = kSite + glm::vec3(12, 2, 0), .ground = true});
+    RunFrames(2);
+    // The scene's own nuke, moved down by hand onto the building's roof as a drop moves it.
+    game::NukeInfo& nuke = *game::NukeManager::instance->GetNuke();
+    nuke.ResetMe();
+    nuke.object().SetActive(true);
+    // Its nose is 14 units ahead of its centre: start it 2 units above the roof.
+    nuke.transform().SetPosition(building.transform().position() + glm::vec3(0, 18, 0));
+    nuke.transform().SetEulerAngles({90, 0, 0});
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            nuke.transform().Translate({0, -0.25f, 0});
+            return nuke.exploded();
+        },
+        1.0));
+    const float roof = building.transform().position().y + 2.0f;
+    const engine::Object& blast = nuke.BlastParticles.front()->object();
+    EXPECT_NEAR(blast.transform().position().y, roof, 0.3f) << "the blast goes off at the contact";
+    EXPECT_TRUE(RunUntil([&] { return Demolished(building); }, 0.15));
+    EXPECT_TRUE(RunUntil([&] { return Demolished(ground); }, 0.5));
 }
 
 // ---- the grenade's demolition ----
