@@ -179,6 +179,8 @@ TEST_F(FragmentSetUpTest, AnAuthoredRoofStandsOnItsWallsAsSceneryUntilItBreaks) 
         EXPECT_EQ(roof.GetComponents<game::DamageHandler>().size(), 1u);
         EXPECT_GT(roof.transform().localScale.x, 0.5f);
         EXPECT_NE(roof.layer, Layer("Ground"));
+        // A sword landing beside the house passes through the roof instead of batting it away.
+        EXPECT_FALSE(engine.layers().LayersCollide(roof.layer, Layer("Weapon")));
         EXPECT_TRUE(roof.GetComponent<engine::MeshRenderer>()->castShadows);
         const engine::Object* walls = roof.parent()->FindChild("Walls");
         ASSERT_NE(walls, nullptr);
