@@ -196,3 +196,35 @@ TEST_F(FragmentSetUpTest, AnAuthoredRoofStandsOnItsWallsAsSceneryUntilItBreaks) 
 }
 
 }  // namespace
+
+namespace {
+
+// Each authored level as it is played: every breakable piece has its handler a moment after the
+// level loads (the crates of the third level, authored without a collider or handler but with a
+// HitCount below zero, through the set-up), and none has broken or shrunk by itself.
+class AuthoredLevels : public testing_support::GameplaySceneFixture,
+                       public ::testing::WithParamInterface<int> {};
+
+TEST_P(AuthoredLevels, EveryBreakablePieceHasItsHandlerAndStands) {
+    engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{GetParam()}));
+    OpenGameplay();
+    SetAsideTheLevelsEnemies();
+    RunFor(3.5);
+    int givenBySetUp = 0;
+    for (engine::Fracture* f : Level().object().GetComponentsInChildren<engine::Fracture>()) {
+        const engine::Object& o = f->object();
+        SCOPED_TRACE(o.Path());
+        EXPECT_TRUE(o.activeInHierarchy());
+        EXPECT_FALSE(f->demolished());
+        EXPECT_GT(o.transform().localScale.x, 0.5f);
+        ASSERT_NE(o.GetComponent<engine::Collider>(), nullptr);
+        const game::DamageHandler* handler = o.GetComponent<game::DamageHandler>();
+        ASSERT_NE(handler, nullptr);
+        givenBySetUp += handler->IsaPart;
+    }
+    EXPECT_EQ(givenBySetUp, GetParam() == 2 ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AuthoredLevels, ::testing::Values(0, 1, 2));
+
+}  // namespace
