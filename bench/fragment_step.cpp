@@ -4,7 +4,9 @@
 //     they have become heavy) to 3 s (when they start to shrink away). Arg 0: no demolition, the
 //     same frames. Arg 1: ten houses of 30 fragments demolished at once, the fragments set up by
 //     the game's hook and the project's layers (content/project.json), so fragments do not push
-//     each other. Arg 2: the same with fragments pushing each other, to show what that rule buys.
+//     each other, and a fragment at rest is put to sleep a quarter second later (FragmentRest).
+//     Arg 2: the same with fragments pushing each other, and arg 3 without the early sleep, to show
+//     what each buys.
 //   Time is per frame, the mean over the window.
 #include <chrono>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "engine/physics/capsule_mover.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "game/environment/fragment_rest.h"
 #include "game/environment/fragment_setup.h"
 #include "game/levels/level_info.h"
 
@@ -35,7 +38,7 @@ constexpr int kFragments = 30;
 constexpr float kStep = 0.02f;
 
 struct Level {
-    explicit Level(bool fragmentsTouch) {
+    Level(bool fragmentsTouch, bool earlyRest) {
         static const ContentLibrary content(BARRAGE_CONTENT_DIR);
         content.ApplyProject(e.layers());
         if (fragmentsTouch) {
@@ -43,7 +46,11 @@ struct Level {
             e.layers().SetLayersCollide(ground, ground, true);
         }
         level = &e.CreateObject("Level").AddComponent<game::LevelInfo>();
-        SetFragmentSetUp(e, [this](FractureSetUp& s) { game::SetUpFragment(s, *level); });
+        SetFragmentSetUp(e, [this, earlyRest](FractureSetUp& s) {
+            game::SetUpFragment(s, *level);
+            if (!earlyRest)
+                if (game::FragmentRest* rest = s.object.GetComponent<game::FragmentRest>()) e.Destroy(*rest);
+        });
         Object& ground = e.CreateObject("Ground");
         ground.transform().SetPosition({0, -0.5f, 0});
         ground.AddComponent<BoxCollider>().size = {200, 1, 200};
@@ -103,7 +110,7 @@ void BM_FragmentFrames(benchmark::State& state) {
     const int lastFrame = static_cast<int>(std::lround(game::kFragmentLifeSeconds / kStep));
     double awake = 0.0, live = 0.0;
     for (auto _ : state) {
-        Level level(state.range(0) == 2);
+        Level level(state.range(0) == 2, state.range(0) != 3);
         std::vector<Object*> fragments;
         if (demolish)
             for (int i = 0; i < kDemolished; ++i)
@@ -123,14 +130,16 @@ void BM_FragmentFrames(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["fragments"] = live / n;
     state.counters["awake_at_3s"] = awake / n;
-    state.SetLabel(!demolish             ? "no fragments"
-                   : state.range(0) == 1 ? "300 fragments, the game's layers"
-                                         : "300 fragments pushing each other");
+    static const char* const kLabels[] = {"no fragments", "300 fragments as the game sets them up",
+                                          "300 fragments pushing each other",
+                                          "300 fragments left to fall asleep by themselves"};
+    state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_FragmentFrames)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
