@@ -15,6 +15,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/require.h"
 #include "game/interface/sounds_manager.h"
+#include "game/levels/custom_enemy_generator.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
 #include "game/weapons/arrow_info.h"
@@ -25,6 +26,8 @@ namespace {
 const engine::Registration<DamageHandler> kRegistration("DamageHandler", [](auto& t) {
     t.Field("Ground", &DamageHandler::Ground);
     t.Field("IggnoreGravity", &DamageHandler::IggnoreGravity);
+    t.Field("EnemyGenerator", &DamageHandler::EnemyGenerator);
+    t.Field("CEG", &DamageHandler::CEG);
     t.Field("IsaPart", &DamageHandler::IsaPart);
     t.Operation("Demolish_", &DamageHandler::Demolish_);
 });
@@ -146,6 +149,9 @@ void DamageHandler::TriggerEnter(engine::Collider& other) {
         return;
     }
     StartDelayDemolish(0.0f, kBuildingDelayMax);
+    // The generator is told now, before its base actually breaks.
+    if (EnemyGenerator)
+        if (CustomEnemyGenerator* generator = CEG.Get()) generator->BaseDestoryedKillEverything();
 }
 
 void DamageHandler::DemolishInExtraTimeIftheWeaponNormallyDonotDemolish() {

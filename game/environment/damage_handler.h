@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/identity.h"
 #include "engine/core/routine.h"
+#include "game/weapons/grenade_demolishable.h"
 
 namespace engine {
 class AudioSource;
@@ -28,8 +29,9 @@ class RigidBody;
 namespace game {
 
 class ArrowInfo;
+class CustomEnemyGenerator;
 
-class DamageHandler : public engine::Component {
+class DamageHandler : public engine::Component, public GrenadeDemolishable {
   public:
     // The fracture component on this object; empty without one and once this handler demolished it.
     engine::Ref<engine::Fracture> fracture;
@@ -37,6 +39,9 @@ class DamageHandler : public engine::Component {
     bool Ground = false;
     // Never starts to fall by the water check.
     bool IggnoreGravity = false;
+    // The base of a reinforcement generator: a sword or nuke that breaks it stops CEG at once.
+    bool EnemyGenerator = false;
+    engine::Ref<CustomEnemyGenerator> CEG;
     // Set before wake on a fragment given a handler of its own: no rigid body is looked up or added.
     bool IsaPart = false;
 
@@ -48,8 +53,8 @@ class DamageHandler : public engine::Component {
 
     // Releases the rigid body and breaks the piece through its fracture component. Only that: the
     // grenade's blast calls it directly, so its demolitions make no sound, dust or coin.
-    void Demolish_();
-    bool FracturePresent() const { return fracture.Get() != nullptr; }
+    void Demolish_() override;
+    bool FracturePresent() const override { return fracture.Get() != nullptr; }
 
     // Read-only views for tools and tests.
     bool demolishedByHandler() const { return Hit_; }

@@ -8,6 +8,10 @@
 #include "engine/media/audio_source.h"
 #include "engine/media/particle_effect.h"
 #include "game/interface/sounds_manager.h"
+#include "game/levels/custom_enemy_generator.h"
+#include "game/weapons/grenade_detonate_trigger.h"
+#include "game/weapons/grenade_info.h"
+#include "game/weapons/grenade_manager.h"
 #include "game/weapons/nuke_info.h"
 #include "game/weapons/nuke_manager.h"
 #include "tests/game/environment/structures_fixture.h"
@@ -245,26 +249,53 @@ TEST_F(DamageHandlerTest, AFallingNukeGoesOffWhereItTouchesAPieceAndItsBlastBrea
 
 // ---- the grenade's demolition ----
 
-TEST_F(DamageHandlerTest, ADemolitionByTheGrenadeMakesNoSoundNoDustAndNoCoin) {
+TEST_F(DamageHandlerTest, AGrenadeBlastDemolishesAQuarterSecondLaterWithNoSoundNoDustAndNoCoin) {
     engine::Object& building = Piece();
+    engine::Object& ground = Piece({.position = kSite + glm::vec3(0, 2, 10), .ground = true});
     RunFrames(2);
     Level().ExtraTime = true;
-    game::DamageHandler& h = Handler(building);
-    h.Demolish_();
-    EXPECT_TRUE(Demolished(building));
-    EXPECT_FALSE(building.activeSelf());
+    // The scene's own grenades, lit where they rest, each a unit off a piece's face: the grown
+    // blast volume (radius 3.125) reaches into the piece.
+    game::GrenadeManager& grenades = *game::GrenadeManager::instance;
+    std::vector<game::GrenadeInfo*> lit;
+    for (const engine::Object* piece : {&building, &ground}) {
+        game::GrenadeInfo& g = *grenades.GetGrenade();
+        g.object().SetActive(true);
+        g.ResetMe();
+        g.transform().SetPosition(piece->transform().position() + glm::vec3(3.0f, 0.0f, 0.0f));
+        grenades.GrenadeDetonate(g, 0.0f);
+        lit.push_back(&g);
+    }
+    const auto grown = [&] {
+        return lit[0]->ExplosionGrenadeDetonateTrigger->transform().localScale.x > 0.0f;
+    };
+    ASSERT_TRUE(RunUntil(grown, 2.0));
+    const double grownAt = engine.time().now;
+    ASSERT_TRUE(RunUntil([&] { return Demolished(building) && Demolished(ground); }, 0.5));
+    EXPECT_GE(engine.time().now - grownAt, 0.25 - 1e-6);
     RunFor(1.0);
-    EXPECT_EQ(h.audioSource()->clip, nullptr);
-    EXPECT_FALSE(h.audioSource()->isPlaying());
-    ASSERT_NE(h.breakParticle(), nullptr);
-    EXPECT_EQ(h.breakParticle()->object().parent(), &building);
-    EXPECT_FALSE(h.breakParticle()->object().activeInHierarchy());
+
+    for (engine::Object* piece : {&building, &ground}) {
+        SCOPED_TRACE(piece->name);
+        const game::DamageHandler& h = Handler(*piece);
+        EXPECT_FALSE(piece->activeSelf());
+        EXPECT_EQ(h.audioSource()->clip, nullptr);
+        EXPECT_FALSE(h.audioSource()->isPlaying());
+        // The handler itself has not demolished anything: its flags stay as they were.
+        EXPECT_FALSE(h.demolishedByHandler());
+        EXPECT_TRUE(h.FracturePresent());
+        EXPECT_FALSE(h.waterCheckEnded());
+        // Released as the handler releases a piece it breaks.
+        EXPECT_FALSE(h.body()->isKinematic);
+        EXPECT_TRUE(h.body()->useGravity);
+    }
+    const engine::ParticleEffect* dust = Handler(building).breakParticle();
+    ASSERT_NE(dust, nullptr);
+    EXPECT_EQ(dust->object().parent(), &building);
+    EXPECT_FALSE(dust->object().activeInHierarchy());
     EXPECT_EQ(Level().EnemyCoinCount, 0);
-    // The handler itself has not demolished anything: its flags stay as they were.
-    EXPECT_FALSE(h.demolishedByHandler());
-    EXPECT_TRUE(h.FracturePresent());
-    EXPECT_EQ(Counted("structuresDemolished"), 1);
-    EXPECT_EQ(Counted("fragments"), 6);
+    EXPECT_EQ(Counted("structuresDemolished"), 2);
+    EXPECT_EQ(Counted("fragments"), 12);
     EXPECT_EQ(Counted("demolitionCoins"), 0);
 }
 
@@ -342,6 +373,57 @@ TEST_F(DamageHandlerTest, ABuildingOnAGroundPieceOverWaterDropsOnceTheGroundBrea
     EXPECT_TRUE(RunUntil([&] { return !Handler(house).body()->isKinematic; }, 3.0));
     EXPECT_TRUE(Handler(house).FracturePresent());
 }
+
+// ---- a generator's base ----
+
+struct BaseCase {
+    int level;  // index in the level list
+    const char* base;
+    const char* generator;
+};
+
+void PrintTo(const BaseCase& c, std::ostream* os) {
+    *os << c.base;
+}
+
+class GeneratorBase : public DamageHandlerTest, public ::testing::WithParamInterface<BaseCase> {
+  protected:
+    GeneratorBase() { levelChoice = GetParam().level; }
+};
+
+TEST_P(GeneratorBase, ASwordOnTheBaseStopsItsGeneratorAtOnceAndTheBaseBreaksJustAfter) {
+    const BaseCase& c = GetParam();
+    engine::Object* baseObject = Level().object().FindChild(c.base);
+    engine::Object* generatorObject = Level().object().FindChild(c.generator);
+    ASSERT_NE(baseObject, nullptr);
+    ASSERT_NE(generatorObject, nullptr);
+    game::DamageHandler& base = Handler(*baseObject);
+    game::CustomEnemyGenerator& generator = *generatorObject->GetComponent<game::CustomEnemyGenerator>();
+    ASSERT_TRUE(base.EnemyGenerator);
+    ASSERT_EQ(base.CEG.Get(), &generator);
+    RunFrames(2);
+    ASSERT_GT(generator.myTotalEnemiesCount(), 0);
+    ASSERT_FALSE(generator.stopped());
+    const int unsent = generator.myTotalEnemiesCount() - generator.totalEnemiesSent();
+    const int kills = Level().getcurrentkillcount();
+
+    Volume("Sword", baseObject->transform().position(), glm::vec3(2.0f));
+    ASSERT_TRUE(RunUntil([&] { return generator.stopped(); }, 0.1));
+    // Told before the piece breaks: its delayed demolish has not run yet.
+    EXPECT_FALSE(Demolished(*baseObject));
+    EXPECT_EQ(Level().getcurrentkillcount(), kills + unsent);
+    EXPECT_TRUE(RunUntil([&] { return Demolished(*baseObject); }, 0.15));
+    // A second blow on the broken base credits nothing more.
+    Volume("Nuke", baseObject->transform().position(), glm::vec3(2.0f));
+    RunFor(0.6);
+    EXPECT_EQ(Level().getcurrentkillcount(), kills + unsent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, GeneratorBase,
+    ::testing::Values(BaseCase{1, "Scenery/NorthGatehouse/Walls", "Generators/NorthGate"},
+                      BaseCase{2, "Scenery/TowerL", "Generators/WestRoad"}),
+    [](const ::testing::TestParamInfo<BaseCase>& p) { return "Level" + std::to_string(p.param.level + 1); });
 
 // ---- the authored game ----
 

@@ -16,6 +16,7 @@
 #include "engine/physics/rigid_body.h"
 #include "game/analytics/run_summary.h"
 #include "game/environment/damage_handler.h"
+#include "game/levels/level_manager.h"
 #include "game/weapons/arrow_info.h"
 #include "game/weapons/arrows_manager.h"
 #include "tests/game/gameplay_scene_fixture.h"
@@ -38,6 +39,8 @@ struct PieceSpec {
 class StructuresStage : public testing_support::GameplaySceneFixture {
   protected:
     void SetUp() override {
+        if (levelChoice >= 0)
+            engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{levelChoice}));
         OpenGameplay();
         SetAsideTheLevelsEnemies();
         summary = &engine.services().Set(std::make_shared<game::RunSummary>());
@@ -117,6 +120,8 @@ class StructuresStage : public testing_support::GameplaySceneFixture {
         return totals.contains(counter) ? totals[counter].get<int64_t>() : 0;
     }
 
+    // The level to open by its index in the level list; < 0: the one the store says.
+    int levelChoice = -1;
     game::RunSummary* summary = nullptr;
     int pieces = 0;
 };
