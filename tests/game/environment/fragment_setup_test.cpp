@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/media/material.h"
+#include "engine/physics/physics_world.h"
 #include "game/environment/fragment_rest.h"
 #include "game/environment/fragment_setup.h"
 #include "tests/game/environment/structures_fixture.h"
@@ -34,9 +35,12 @@ TEST_F(FragmentSetUpTest, AFragmentLiesOnTheFragmentsLayerWithoutShadowsGetsHeav
         o.GetComponent<engine::Fracture>()->innerMaterial = engine::MakeMaterial("red");
     });
     RunFrames(2);
+    // Counted with the sword stand-in that Break adds.
+    const int inWorld = engine.physics().objectCount() + 1;
     const std::vector<engine::Object*> fragments = Break(piece);
     ASSERT_EQ(fragments.size(), 5u);
     const double brokeAt = engine.time().now;
+    EXPECT_EQ(engine.physics().objectCount(), inWorld - 1 + 5) << "the piece leaves, its fragments enter";
     for (engine::Object* f : fragments) {
         SCOPED_TRACE(f->name);
         EXPECT_EQ(f->layer, Layer("Ground"));
@@ -64,6 +68,7 @@ TEST_F(FragmentSetUpTest, AFragmentLiesOnTheFragmentsLayerWithoutShadowsGetsHeav
     // Shrunk to nothing over a quarter second, they leave the world.
     RunFor(brokeAt + 3.3 - engine.time().now);
     for (engine::Object* f : fragments) EXPECT_FALSE(f->activeSelf()) << f->name;
+    EXPECT_EQ(engine.physics().objectCount(), inWorld - 1);
 }
 
 struct AuthoredCase {
