@@ -96,8 +96,8 @@ TEST(FullArsenal, EveryWeaponFightsArchersSpearThrowersAndReinforcementsTheSameW
     EXPECT_GT(totals.value("fragments", 0), totals.value("structuresDemolished", 0));
     EXPECT_GT(totals.value("demolitionCoins", 0), 0);
     for (const auto& a : first.summary["attempts"]) {
-        if (a["result"] == "complete")
-            EXPECT_GE(a.value("coinsAwarded", 0), 5 + a.value("demolitionCoins", 0)) << a.dump();
+        if (a["result"] != "complete") continue;
+        EXPECT_GE(a.value("coinsAwarded", 0), 5 + a.value("demolitionCoins", 0)) << a.dump();
     }
 
     ASSERT_EQ(again.status, 0) << again.out;
