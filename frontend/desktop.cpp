@@ -142,7 +142,10 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         return PressUiAt(engine, {dw, dh}, canvas);
     });
     InputChain drivers(input, options.driver);
-    engine.input().SetDriver(&drivers);
+    if (options.liveInput)
+        engine.input().SetDriver(&drivers);
+    else
+        engine.input().SetDriver(options.driver);
 
     engine::Vibration* vibration = engine.services().Find<engine::Vibration>();
     auto attachRumble = [&] {
@@ -187,6 +190,8 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                         SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     } else if (e.key.keysym.sym == SDLK_F12) {
                         screenshot = true;
+                    } else if (e.key.keysym.sym == SDLK_F9) {
+                        if (options.saveReplay) options.saveReplay();
                     } else if (char c = Letter(e.key.keysym.sym)) {
                         input.Key(c);
                     }
@@ -242,7 +247,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         // The engine clamps long steps; a zero step would mean the fixed headless one.
         const float delta = std::max(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-6f);
         last = now;
-        engine.RunFrame(delta);
+        engine.RunFrame(options.beginFrame ? options.beginFrame() : delta);
 
         // Without a listener component the camera hears.
         if (engine.FindAll<engine::AudioListener>().empty())

@@ -22,6 +22,13 @@ struct DesktopOptions {
     // A driver that plays alongside the mouse, touch and keyboard (the autoplay); both feed the
     // touch input each frame.
     engine::InputDriver* driver = nullptr;
+    // Off for a replay: the driver alone feeds the game, and the mouse and keyboard do not.
+    bool liveInput = true;
+    // Runs what comes before each frame (a replay's clicks) and answers the frame's step, which then
+    // replaces the measured one.
+    std::function<float()> beginFrame;
+    // F9: saves the run so far as a replay; answers the file, or empty when it failed.
+    std::function<std::filesystem::path()> saveReplay;
 };
 
 // Opens the window and runs the frame loop until closed, Esc, or stop() returns true. Returns the

@@ -22,6 +22,7 @@
 #include "frontend/autoplay_driver.h"
 #include "frontend/content_location.h"
 #include "frontend/desktop.h"
+#include "frontend/replay.h"
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_constraints.h"
 #include "game/flow/game_keys.h"
@@ -57,6 +58,8 @@ struct Options {
     std::string summary;
     std::string analyticsEndpoint;
     bool analyticsEndpointGiven = false;
+    std::string record;  // --record FILE
+    std::string replay;  // --replay FILE
     std::string setKey;
     std::string setValue;
 };
@@ -184,6 +187,10 @@ int StoreSet(const Options& o) {
 // Refuses option combinations that cannot work, so nothing is silently ignored.
 std::optional<std::string> Unsupported(const Options& o) {
     if (o.screenshot.empty() != !o.atFrame) return "--screenshot and --at-frame go together";
+    if (!o.replay.empty() && (o.autoplay || o.autoplayAfter))
+        return "--replay feeds the recorded input: no --autoplay";
+    if (!o.replay.empty() && !o.record.empty()) return "--replay and --record do not go together";
+    if (!o.replay.empty() && !o.screenshot.empty()) return "--replay and --screenshot do not go together";
     if (!o.summary.empty() && !std::ofstream(o.summary, std::ios::app))
         return "cannot write the summary to " + o.summary;
     return std::nullopt;
@@ -191,7 +198,8 @@ std::optional<std::string> Unsupported(const Options& o) {
 
 // Runs the game until the run ends; answers the exit status.
 int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
-              const engine::ContentLibrary& content) {
+              const engine::ContentLibrary& content, frontend::ReplayPlayer* player,
+              const frontend::ReplayRecorder* recorder) {
     const bool autoplayOn = o.autoplay || o.autoplayAfter;
     const auto mode =
         o.autoplay == "idle" ? frontend::AutoplayDriver::Mode::Idle : frontend::AutoplayDriver::Mode::Aim;
@@ -210,6 +218,7 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
 
     auto stop = [&] {
         if (engine.quitRequested()) return true;
+        if (player) return player->done();
         if (o.frames && engine.time().frame >= static_cast<uint64_t>(*o.frames)) return true;
         return o.seconds && engine.time().now >= *o.seconds - 1e-9;
     };
@@ -221,9 +230,22 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         desktop.mute = o.mute;
         desktop.dataDir = data;
         desktop.driver = autoplayOn ? &autoplay : nullptr;
+        if (player) {
+            desktop.driver = player;
+            desktop.liveInput = false;
+            desktop.beginFrame = [player] { return player->BeginFrame(); };
+        }
+        if (recorder)
+            desktop.saveReplay = [recorder, data] { return frontend::SaveReplayInto(*recorder, data); };
         return frontend::RunDesktop(engine, desktop, stop);
     }
     if (autoplayOn) engine.input().SetDriver(&autoplay);
+    if (player) {
+        engine.input().SetDriver(player);
+        while (!stop()) engine.RunFrame(player->BeginFrame());
+        spdlog::info("replayed {} frames ({:.2f} s of game time)", engine.time().frame, engine.time().now);
+        return 0;
+    }
     if (!o.screenshot.empty()) {
         // Offscreen: run to the frame, draw it, write it.
         auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
@@ -242,10 +264,31 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
 
 // The run summary, when asked for, is kept from the first frame and written at every end of the
 // run: the time or frame limit, a quit from the game, the window closed or Esc, a screenshot.
-int RunGame(const Options& o) {
-    if (auto why = Unsupported(o)) {
+int RunGame(const Options& given) {
+    if (auto why = Unsupported(given)) {
         std::cerr << "barrage: " << *why << "\n";
         return 2;
+    }
+    Options o = given;
+    // A replay brings its own seed, scene, level and starting save, and plays on a save of its own.
+    std::optional<frontend::Replay> replay;
+    if (!o.replay.empty()) {
+        std::string why;
+        replay = frontend::LoadReplay(o.replay, why);
+        if (replay) {
+            if (o.dataDir.empty()) o.dataDir = frontend::FreshReplayDataDir().string();
+            if (auto bad = frontend::CannotReplay(*replay, ContentDir(o), DataDir(o), BARRAGE_VERSION))
+                why = *bad;
+        }
+        if (!why.empty()) {
+            std::cerr << "barrage: replay " << o.replay << " " << why << "\n";
+            return 2;
+        }
+        o.seed = replay->header.seed;
+        o.scene = replay->header.scene;
+        o.level = replay->header.level;
+        spdlog::info("replaying {} ({} frames) with its save in {}", o.replay, replay->frames.size(),
+                     o.dataDir);
     }
     engine::ContentLibrary content(ContentDir(o));
     if (o.level) {
@@ -256,6 +299,12 @@ int RunGame(const Options& o) {
     }
     const fs::path data = DataDir(o);
     auto store = engine::SqliteStore::Open(data / "store.db");
+    if (replay) frontend::RestoreStore(replay->header.store, *store);
+    // Every windowed run keeps its input so that F9 can save it; --record keeps any run's.
+    const bool windowed = !o.headless && o.screenshot.empty();
+    const frontend::ReplayHeader header{BARRAGE_VERSION, frontend::ContentDigest(ContentDir(o)),
+                                        o.seed,          o.scene.empty() ? content.firstScene() : o.scene,
+                                        o.level,         frontend::StoreSnapshot(*store)};
 
     engine::EngineOptions eo;
     eo.seed = o.seed;
@@ -278,7 +327,20 @@ int RunGame(const Options& o) {
     if (o.showFps) engine.services().Set(std::make_shared<game::ShowFrameRate>());
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
-    int status = RunFrames(o, engine, data, content);
+    std::shared_ptr<frontend::ReplayRecorder> recorder;
+    if (!replay && (!o.record.empty() || windowed))
+        recorder = frontend::ReplayRecorder::Attach(engine, header);
+    std::optional<frontend::ReplayPlayer> player;
+    if (replay) player.emplace(engine, *replay);
+    int status = RunFrames(o, engine, data, content, player ? &*player : nullptr, recorder.get());
+    if (!o.record.empty()) {
+        if (frontend::SaveReplay(recorder->replay(), o.record)) {
+            spdlog::info("replay of {} frames written to {}", recorder->replay().frames.size(), o.record);
+        } else {
+            std::cerr << "barrage: cannot write the replay to " << o.record << "\n";
+            if (status == 0) status = 1;
+        }
+    }
     // A short wait for the last records; what is not confirmed goes on the next start.
     if (delivery && !delivery->Flush(2.0))
         spdlog::info("analytics: records not yet delivered are sent on the next start");
@@ -341,6 +403,11 @@ int main(int argc, char** argv) {
            "Deliver the analytics outbox to this collector (http:// or https:// URL), in the background")
         ->type_name("URL")
         ->each([&o](const std::string&) { o.analyticsEndpointGiven = true; });
+    app.add_option("--record", o.record,
+                   "Record the run (seed, content, save and input) to FILE for --replay")
+        ->type_name("FILE");
+    app.add_option("--replay", o.replay, "Play a recorded run again, frame for frame, on a save of its own")
+        ->type_name("FILE");
     app.get_formatter()->column_width(34);
 
     auto* store = app.add_subcommand("store", "Inspect or clear the saved progress");

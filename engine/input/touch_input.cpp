@@ -17,9 +17,14 @@ void TouchInput::Queue(float mouseX, float mouseY, std::string_view keys) {
 }
 
 void TouchInput::Latch() {
-    if (driver_) driver_->Poll(next_);
+    if (driver_) {
+        polling_ = true;
+        driver_->Poll(next_);
+        polling_ = false;
+    }
     current_ = std::move(next_);
     next_ = InputFrame{};
+    if (observer_) observer_(current_);
 }
 
 }  // namespace engine

@@ -64,6 +64,7 @@ Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
 }
 
 bool PressAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+    if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(screenPixel, screenSize);
     Button* button = ButtonAt(engine, screenPixel, screenSize);
     return button && button->Press();
 }
@@ -84,6 +85,7 @@ bool PressButton(Engine& engine, std::string_view name, glm::vec2 screenSize) {
     if (!button) return false;
     const glm::vec2 at = ButtonCentre(*button, screenSize);
     // Whatever lies on top there takes the press, as it would a player's tap.
+    if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(at, screenSize);
     Button* reached = ButtonAt(engine, at, screenSize);
     const bool ran = reached && reached->Press();
     return ran && reached == button;

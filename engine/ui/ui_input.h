@@ -14,6 +14,14 @@ class Engine;
 class Object;
 class Button;
 
+// Told of every press at a point, by whatever path it came (a recorder of the run). Set it as the
+// engine's service to hear them.
+class PressObserver {
+  public:
+    virtual ~PressObserver() = default;
+    virtual void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) = 0;
+};
+
 // Objects of every root canvas in drawing order: canvases by sorting order (then creation), each
 // depth first, parents before children, siblings in order. Only objects active in the hierarchy.
 std::vector<Object*> UiDrawOrder(Engine& engine);
