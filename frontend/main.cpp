@@ -23,6 +23,8 @@
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_constraints.h"
 #include "game/flow/game_keys.h"
+#include "game/flow/pause_menu.h"
+#include "game/flow/player_settings.h"
 #include "game/flow/stored_value_check.h"
 #include "game/levels/level_manager.h"
 
@@ -48,8 +50,10 @@ struct Options {
     std::optional<int> level;
     bool mute = false;
     bool fullscreen = false;
-    int width = 1280;
-    int height = 720;
+    // Given on the command line; otherwise the window takes the remembered size (and offscreen
+    // frames 1280 x 720).
+    std::optional<int> width;
+    std::optional<int> height;
     std::string summary;
     std::string setKey;
     std::string setValue;
@@ -110,8 +114,11 @@ std::optional<std::string> BadValue(Options& o) {
         return "--autoplay-after must be a finite number";
     if (o.autoplay && !o.autoplay->empty() && *o.autoplay != "aim" && *o.autoplay != "idle")
         return "--autoplay takes no value, aim or idle, not '" + *o.autoplay + "'";
-    if (o.width < 320 || o.width > 7680) return "--width must be from 320 to 7680";
-    if (o.height < 240 || o.height > 4320) return "--height must be from 240 to 4320";
+    using Limits = game::PlayerSettings;
+    if (o.width && (*o.width < Limits::kMinWidth || *o.width > Limits::kMaxWidth))
+        return "--width must be from 320 to 7680";
+    if (o.height && (*o.height < Limits::kMinHeight || *o.height > Limits::kMaxHeight))
+        return "--height must be from 240 to 4320";
     const std::string& t = o.seedText;
     if (!t.empty() && t.front() == '-') return "--seed must be 0 or more";
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), o.seed);
@@ -206,10 +213,15 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         return o.seconds && engine.time().now >= *o.seconds - 1e-9;
     };
     if (!o.headless && o.screenshot.empty()) {
+        // The window as the player left it, unless the command line says otherwise; the desktop
+        // remembers it again at exit.
+        const fs::path file = data / game::SettingsService::kFileName;
+        const game::PlayerSettings kept = game::LoadSettingsFile(file);
+        auto& settings = engine.services().Set(std::make_shared<game::SettingsService>(file, kept));
         frontend::DesktopOptions desktop;
-        desktop.width = o.width;
-        desktop.height = o.height;
-        desktop.fullscreen = o.fullscreen;
+        desktop.width = o.width.value_or(settings.values().width);
+        desktop.height = o.height.value_or(settings.values().height);
+        desktop.fullscreen = o.fullscreen || settings.values().fullscreen;
         desktop.mute = o.mute;
         desktop.dataDir = data;
         desktop.driver = autoplayOn ? &autoplay : nullptr;
@@ -218,7 +230,7 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
     if (autoplayOn) engine.input().SetDriver(&autoplay);
     if (!o.screenshot.empty()) {
         // Offscreen: run to the frame, draw it, write it.
-        auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
+        auto renderer = frontend::OffscreenRenderer::Create(o.width.value_or(1280), o.height.value_or(720));
         if (!renderer) return 2;
         while (engine.time().frame < static_cast<uint64_t>(*o.atFrame) && !engine.quitRequested())
             engine.RunFrame();
@@ -226,7 +238,7 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
         return 0;
     }
-    while (!stop()) engine.RunFrame();
+    while (!stop()) game::RunFrameUnlessPaused(engine);
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;
@@ -260,6 +272,7 @@ int RunGame(const Options& o) {
         engine.services());
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
+    game::PauseMenu::Install(engine);
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
     int status = RunFrames(o, engine, data, content);
@@ -310,9 +323,9 @@ int main(int argc, char** argv) {
     app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders");
     app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
-    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
-    app.add_option("--width", o.width, "Window width (320 to 7680)");
-    app.add_option("--height", o.height, "Window height (240 to 4320)");
+    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (remembered, like the window size)");
+    app.add_option("--width", o.width, "Window width (320 to 7680); else the remembered one, first 1280");
+    app.add_option("--height", o.height, "Window height (240 to 4320); else the remembered one, first 720");
     app.add_option("--summary", o.summary,
                    "At exit, write a JSON summary of the run, per level attempt, to FILE")
         ->type_name("FILE");
