@@ -251,7 +251,7 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
 }
 
 // The run summary, when asked for, is kept from the first frame and written at every end of the
-// run: the time or frame limit, a quit from the game, the window closed or Esc, a screenshot.
+// run: the time or frame limit, a quit from the game or the pause menu, the window closed, a screenshot.
 int RunGame(const Options& o) {
     if (auto why = Unsupported(o)) {
         std::cerr << "barrage: " << *why << "\n";
