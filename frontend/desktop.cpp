@@ -18,7 +18,10 @@
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
+#include "frontend/sound_device.h"
 #include "frontend/ui_collect.h"
+#include "game/flow/pause_menu.h"
+#include "game/flow/player_settings.h"
 
 namespace frontend {
 
@@ -125,11 +128,19 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     SceneCollector collector;
     FrameScene scene;
 
+    std::shared_ptr<OpenAlDevice> speakers;
     if (options.mute) {
         spdlog::info("sound: muted");
     } else if (std::shared_ptr<engine::AudioDevice> sound = OpenSoundDevice()) {
+        speakers = std::dynamic_pointer_cast<OpenAlDevice>(sound);
         engine.services().Set<engine::AudioDevice>(std::move(sound));
     }
+    // The player's settings (a default set when the program gave none).
+    game::SettingsService* settings = engine.services().Find<game::SettingsService>();
+    if (!settings) settings = &engine.services().Set(std::make_shared<game::SettingsService>());
+    // The window's size when not fullscreen, remembered at exit.
+    glm::ivec2 windowed(options.width, options.height);
+    bool focused = false, focusLost = false;
 
     PointerInput input;
     input.SetTapHandler([&](glm::vec2 pixel) {
@@ -181,10 +192,31 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                 case SDL_QUIT:
                     running = false;
                     break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused) {
+                        // A player who looks away comes back to a paused game. Only a focus
+                        // that was had can be lost: a window that never got it is left running.
+                        if (game::PauseMenu::instance) game::PauseMenu::instance->Open();
+                        engine.SendApplicationPause(true);
+                        focused = false;
+                        focusLost = true;
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        focused = true;
+                        if (focusLost) engine.SendApplicationPause(false);
+                        focusLost = false;
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                               !(SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                        windowed = {e.window.data1, e.window.data2};
+                    }
+                    break;
                 case SDL_KEYDOWN:
                     if (e.key.repeat) break;
                     if (e.key.keysym.sym == SDLK_ESCAPE) {
-                        running = false;
+                        // Esc pauses; quitting is the menu's choice (without a menu it quits).
+                        if (game::PauseMenu::instance)
+                            game::PauseMenu::instance->Toggle();
+                        else
+                            running = false;
                     } else if (e.key.keysym.sym == SDLK_F11) {
                         const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                         SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -247,7 +279,12 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         // The engine clamps long steps; a zero step would mean the fixed headless one.
         const float delta = std::max(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-6f);
         last = now;
-        engine.RunFrame(options.beginFrame ? options.beginFrame() : delta);
+        input.SetSensitivity(settings->values().aimSensitivity);
+        const bool ran =
+            game::RunFrameUnlessPaused(engine, options.beginFrame ? options.beginFrame() : delta);
+        // What the player does on the pause menu stays there: no swipe or tap reaches the play.
+        if (!ran) input.Discard();
+        if (speakers) speakers->SetMasterVolume(ran ? settings->values().volume : 0.0f);
 
         // Without a listener component the camera hears.
         if (engine.FindAll<engine::AudioListener>().empty())
@@ -273,6 +310,11 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
 
     engine.input().SetDriver(nullptr);
     if (vibration) vibration->SetDevice({});
+    game::PlayerSettings remembered = settings->values();
+    remembered.fullscreen = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    remembered.width = windowed.x;
+    remembered.height = windowed.y;
+    settings->Set(remembered);
     return 0;
 }
 

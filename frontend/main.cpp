@@ -26,6 +26,8 @@
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_constraints.h"
 #include "game/flow/game_keys.h"
+#include "game/flow/pause_menu.h"
+#include "game/flow/player_settings.h"
 #include "game/flow/stored_value_check.h"
 #include "game/interface/fps_display.h"
 #include "game/levels/level_manager.h"
@@ -53,8 +55,10 @@ struct Options {
     bool mute = false;
     bool fullscreen = false;
     bool showFps = false;
-    int width = 1280;
-    int height = 720;
+    // Given on the command line; otherwise the window takes the remembered size (and offscreen
+    // frames 1280 x 720).
+    std::optional<int> width;
+    std::optional<int> height;
     std::string summary;
     std::string analyticsEndpoint;
     bool analyticsEndpointGiven = false;
@@ -119,8 +123,11 @@ std::optional<std::string> BadValue(Options& o) {
         return "--autoplay-after must be a finite number";
     if (o.autoplay && !o.autoplay->empty() && *o.autoplay != "aim" && *o.autoplay != "idle")
         return "--autoplay takes no value, aim or idle, not '" + *o.autoplay + "'";
-    if (o.width < 320 || o.width > 7680) return "--width must be from 320 to 7680";
-    if (o.height < 240 || o.height > 4320) return "--height must be from 240 to 4320";
+    using Limits = game::PlayerSettings;
+    if (o.width && (*o.width < Limits::kMinWidth || *o.width > Limits::kMaxWidth))
+        return "--width must be from 320 to 7680";
+    if (o.height && (*o.height < Limits::kMinHeight || *o.height > Limits::kMaxHeight))
+        return "--height must be from 240 to 4320";
     if (o.analyticsEndpoint.size() || o.analyticsEndpointGiven)
         if (auto why = engine::CheckEndpoint(o.analyticsEndpoint)) return why;
     const std::string& t = o.seedText;
@@ -223,10 +230,15 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         return o.seconds && engine.time().now >= *o.seconds - 1e-9;
     };
     if (!o.headless && o.screenshot.empty()) {
+        // The window as the player left it, unless the command line says otherwise; the desktop
+        // remembers it again at exit.
+        const fs::path file = data / game::SettingsService::kFileName;
+        const game::PlayerSettings kept = game::LoadSettingsFile(file);
+        auto& settings = engine.services().Set(std::make_shared<game::SettingsService>(file, kept));
         frontend::DesktopOptions desktop;
-        desktop.width = o.width;
-        desktop.height = o.height;
-        desktop.fullscreen = o.fullscreen;
+        desktop.width = o.width.value_or(settings.values().width);
+        desktop.height = o.height.value_or(settings.values().height);
+        desktop.fullscreen = o.fullscreen || settings.values().fullscreen;
         desktop.mute = o.mute;
         desktop.dataDir = data;
         desktop.driver = autoplayOn ? &autoplay : nullptr;
@@ -248,7 +260,7 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
     }
     if (!o.screenshot.empty()) {
         // Offscreen: run to the frame, draw it, write it.
-        auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
+        auto renderer = frontend::OffscreenRenderer::Create(o.width.value_or(1280), o.height.value_or(720));
         if (!renderer) return 2;
         while (engine.time().frame < static_cast<uint64_t>(*o.atFrame) && !engine.quitRequested())
             engine.RunFrame();
@@ -256,14 +268,14 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
         return 0;
     }
-    while (!stop()) engine.RunFrame();
+    while (!stop()) game::RunFrameUnlessPaused(engine);
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;
 }
 
 // The run summary, when asked for, is kept from the first frame and written at every end of the
-// run: the time or frame limit, a quit from the game, the window closed or Esc, a screenshot.
+// run: the time or frame limit, a quit from the game or the pause menu, the window closed, a screenshot.
 int RunGame(const Options& given) {
     if (auto why = Unsupported(given)) {
         std::cerr << "barrage: " << *why << "\n";
@@ -325,6 +337,7 @@ int RunGame(const Options& given) {
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
     if (o.showFps) engine.services().Set(std::make_shared<game::ShowFrameRate>());
+    game::PauseMenu::Install(engine);
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
     std::shared_ptr<frontend::ReplayRecorder> recorder;
@@ -391,10 +404,10 @@ int main(int argc, char** argv) {
     app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders");
     app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
-    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (remembered, like the window size)");
     app.add_flag("--show-fps", o.showFps, "Show the average frame rate of the run in a corner");
-    app.add_option("--width", o.width, "Window width (320 to 7680)");
-    app.add_option("--height", o.height, "Window height (240 to 4320)");
+    app.add_option("--width", o.width, "Window width (320 to 7680); else the remembered one, first 1280");
+    app.add_option("--height", o.height, "Window height (240 to 4320); else the remembered one, first 720");
     app.add_option("--summary", o.summary,
                    "At exit, write a JSON summary of the run, per level attempt, to FILE")
         ->type_name("FILE");

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
+#include "game/flow/pause_menu.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +183,8 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, ReplayHeader header) : en
 ReplayRecorder::~ReplayRecorder() = default;
 
 void ReplayRecorder::Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) {
+    // The pause menu's presses change no play (and a replay never pauses).
+    if (game::PauseMenu::instance && game::PauseMenu::instance->IsOpen()) return;
     const float inside = engine_.input().polling() ? 1.0f : 0.0f;
     pending_.push_back({screenPixel.x, screenPixel.y, screenSize.x, screenSize.y, inside});
 }
@@ -200,8 +203,11 @@ void ReplayRecorder::Latched(const engine::InputFrame& frame) {
 float ReplayPlayer::BeginFrame() {
     if (done()) return 0.0f;
     const ReplayFrame& f = replay_.frames[next_];
-    for (const auto& p : f.presses)
-        if (p[4] == 0.0f) engine::PressAt(engine_, {p[0], p[1]}, {p[2], p[3]});
+    if (begun_ != next_) {
+        begun_ = next_;
+        for (const auto& p : f.presses)
+            if (p[4] == 0.0f) engine::PressAt(engine_, {p[0], p[1]}, {p[2], p[3]});
+    }
     return f.delta;
 }
 

@@ -3,6 +3,7 @@
 // to the touch input (per frame: the step, the swipe deltas, the keys and the presses with their
 // screen position). Played back, the run is the same frame for frame.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -87,6 +88,7 @@ class ReplayPlayer final : public engine::InputDriver {
     engine::Engine& engine_;
     const Replay& replay_;
     size_t next_ = 0;
+    size_t begun_ = SIZE_MAX;  // the frame whose earlier presses were made (a paused window repeats)
 };
 
 // Why the replay cannot be played here (other program version, other content, a data folder that

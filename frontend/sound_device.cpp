@@ -228,6 +228,10 @@ void OpenAlDevice::SetListener(const glm::vec3& position, const glm::quat& rotat
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
+void OpenAlDevice::SetMasterVolume(float volume) {
+    alListenerf(AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+}
+
 std::shared_ptr<engine::AudioDevice> OpenSoundDevice() {
     std::string error;
     std::shared_ptr<OpenAlDevice> device = OpenAlDevice::Open(error);

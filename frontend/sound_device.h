@@ -25,6 +25,8 @@ class OpenAlDevice final : public engine::AudioDevice {
     void Update(engine::AudioSourceId source, const engine::AudioVoiceSettings& s) override;
     void Release(engine::AudioSourceId source) override;
     void SetListener(const glm::vec3& position, const glm::quat& rotation) override;
+    // The gain of everything heard, 0 to 1 (the player's volume; 0 while paused).
+    void SetMasterVolume(float volume);
 
     const std::string& deviceName() const { return name_; }
 

@@ -111,7 +111,7 @@ TEST(ProgramOptions, ABadNumberGetsOneShortLineBeforeAnyFrame) {
         {"--width 100", "--width must be from 320 to 7680"},
         {"--autoplay-after -1", "--autoplay-after must be 0 or more"},
         {"--level 0", "--level must be 1 or more"},
-        {"--level 4", "--level 4 is past the last level (the game has 3 levels)"},
+        {"--level 9", "--level 9 is past the last level (the game has 8 levels)"},
     };
     for (const auto& [args, line] : cases) {
         // A value taken by mistake would run the game on the title for ever.
