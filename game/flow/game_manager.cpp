@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
+#include "game/environment/water_handler.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/game_currency_handler.h"
@@ -199,7 +200,7 @@ void GameManager::RetryBtn() {
 
 void GameManager::ResetGamePlay() {
     if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->StopWeapons();
-    // Water splashes reset here once they exist.
+    if (WaterHandler* water = WaterHandler::instance) water->ResetEveryThing();
     ResetEveryWeaponPool();
     // Coin flights reset here once they exist.
     Keys().SetDontDrestroyCheck(1);
