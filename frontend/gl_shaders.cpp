@@ -57,8 +57,8 @@ GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error
 namespace shaders {
 
 // Instanced lit meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
-// receives shadows, unlit, wave height). Surfaces with waves rise and fall with uTime and
-// ripple their upward faces; both shaders share the swell so the light follows the shape.
+// receives shadows, unlit, wave height). The upward faces of a surface with waves ripple with
+// uTime: only their shading moves, so neighbouring surfaces meet without cracks.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -70,7 +70,6 @@ layout(location = 9) in vec3 iEmission;
 layout(location = 10) in vec3 iFlags;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-uniform float uTime;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -78,12 +77,8 @@ out vec4 vColor;
 out vec3 vEmission;
 out vec4 vLightSpace;
 flat out vec3 vFlags;
-float Swell(vec2 p, float t) {
-    return 0.5 * (sin(dot(p, vec2(0.21, 0.13)) + t * 1.1) + sin(dot(p, vec2(-0.09, 0.24)) + t * 0.8));
-}
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
-    if (iFlags.z > 0.0) world.y += iFlags.z * Swell(world.xz, uTime);
     vWorld = world.xyz;
     vNormal = transpose(inverse(mat3(iModel))) * aNormal;
     vUv = aUv;
@@ -117,13 +112,14 @@ uniform vec2 uShadowTexel;
 uniform float uTime;
 out vec4 fragColor;
 
-// The slope of the swell and of finer ripples that travel across it, times the wave height.
+// The slope of a slow swell and of finer ripples that travel across it, times the wave height.
 vec2 WaveSlope(vec2 p, float t, float h) {
     vec2 g = vec2(0.21, 0.13) * cos(dot(p, vec2(0.21, 0.13)) + t * 1.1) * 0.5;
     g += vec2(-0.09, 0.24) * cos(dot(p, vec2(-0.09, 0.24)) + t * 0.8) * 0.5;
-    g += vec2(1.3, 0.7) * cos(dot(p, vec2(1.3, 0.7)) + t * 2.3) * 0.3;
-    g += vec2(-0.8, 1.6) * cos(dot(p, vec2(-0.8, 1.6)) + t * 1.9) * 0.25;
-    g += vec2(2.9, -2.2) * cos(dot(p, vec2(2.9, -2.2)) + t * 3.1) * 0.12;
+    g += vec2(1.13, 0.61) * cos(dot(p, vec2(1.13, 0.61)) + t * 2.3) * 0.22;
+    g += vec2(-0.67, 1.37) * cos(dot(p, vec2(-0.67, 1.37)) + t * 1.9) * 0.2;
+    g += vec2(0.43, -1.58) * cos(dot(p, vec2(0.43, -1.58)) + t * 2.7) * 0.16;
+    g += vec2(2.71, -1.93) * cos(dot(p, vec2(2.71, -1.93)) + t * 3.1) * 0.08;
     return g * h;
 }
 
@@ -147,7 +143,7 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         bool open = vFlags.z > 0.0 && n.y > 0.5;
         if (open) {
-            vec2 g = WaveSlope(vWorld.xz, uTime, vFlags.z) * 6.0;
+            vec2 g = WaveSlope(vWorld.xz, uTime, vFlags.z) * 5.0;
             n = normalize(vec3(-g.x, 1.0, -g.y));
         }
         float diffuse = max(dot(n, -uLightDirection), 0.0);

@@ -13,6 +13,7 @@
 #include "engine/media/particle_effect.h"
 #include "engine/media/renderer.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/store/memory_store.h"
 #include "game/analytics/run_summary.h"
@@ -22,6 +23,7 @@
 #include "game/flow/game_keys.h"
 #include "game/flow/update_manager.h"
 #include "game/interface/sounds_manager.h"
+#include "game/levels/level_manager.h"
 #include "game/weapons/arrow_info.h"
 #include "tests/game/gameplay_scene_fixture.h"
 
@@ -320,6 +322,54 @@ TEST_F(WaterInTheGameplayScene, TheFirstHandlerSurvivesRetriesAndGetsItsSplashes
     EXPECT_EQ(first.nextSplashIndex(), 2) << "the cursor goes on";
     Retry();
     EXPECT_EQ(&Only<game::WaterHandler>(), &first);
+    EXPECT_EQ(engine.failureCount(), 0u);
+}
+
+// Every water body of the authored levels, live in the game: a "Water" trigger volume whose
+// splashes land on its surface, with "Water" under it for a downward probe whether or not the
+// probe sees trigger volumes.
+TEST_F(WaterInTheGameplayScene, TheAuthoredWaterBodiesCatchWhatFallsInAndSplashOnTheirSurface) {
+    StartGame();
+    const size_t levels = Only<game::LevelManager>().Levels.size();
+    for (size_t level = 0; level < levels; ++level) {
+        engine.services().Set(
+            std::make_shared<game::LevelChoice>(game::LevelChoice{static_cast<int>(level)}));
+        Retry();
+        SetAsideTheLevelsEnemies();
+        for (game::WaterTrigger* water : engine.FindAll<game::WaterTrigger>()) {
+            SCOPED_TRACE(Level().LevelName + ": " + water->object().Path());
+            engine::Object& body = water->object();
+            EXPECT_EQ(body.tag, "Water");
+            auto* volume = body.GetComponent<engine::BoxCollider>();
+            ASSERT_NE(volume, nullptr);
+            EXPECT_TRUE(volume->isTrigger);
+            const glm::vec3 centre = body.transform().position();
+            const glm::vec3 size = body.transform().lossyScale();
+            EXPECT_NEAR(centre.y + size.y / 2, water->Y + Keys().transform().position().y, 0.01f)
+                << "splashes sit on the top of the volume";
+            for (bool triggers : {false, true}) {
+                const auto hit = engine.physics().Raycast(centre + glm::vec3(0, 30, 0), {0, -1, 0}, 100.0f,
+                                                          engine::kAllLayers, triggers);
+                ASSERT_TRUE(hit.has_value());
+                EXPECT_EQ(hit->collider->object().tag, "Water")
+                    << (triggers ? "with" : "without") << " triggers";
+            }
+            // Something falls in at a corner of the body.
+            game::WaterHandler& handler = Only<game::WaterHandler>();
+            const int before = handler.nextSplashIndex();
+            const glm::vec3 at = centre + glm::vec3(size.x * 0.3f, size.y / 2 + 2.0f, -size.z * 0.3f);
+            engine::Object& stone = engine.CreateObject("falling");
+            stone.transform().localPosition = at;
+            stone.AddComponent<engine::RigidBody>();
+            stone.AddComponent<engine::SphereCollider>().radius = 0.3f;
+            ASSERT_TRUE(RunUntil([&] { return handler.nextSplashIndex() != before; }, 2.0));
+            const engine::Transform& splash = handler.splashes()[static_cast<size_t>(before)]->transform();
+            EXPECT_NEAR(splash.position().y, centre.y + size.y / 2, 0.01f);
+            EXPECT_NEAR(splash.position().x, at.x, 0.5f);
+            EXPECT_NEAR(splash.position().z, at.z, 0.5f);
+            engine.Destroy(stone);
+        }
+    }
     EXPECT_EQ(engine.failureCount(), 0u);
 }
 
