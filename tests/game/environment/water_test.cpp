@@ -25,6 +25,9 @@
 #include "game/interface/sounds_manager.h"
 #include "game/levels/level_manager.h"
 #include "game/weapons/arrow_info.h"
+#include "game/weapons/arrows_manager.h"
+#include "game/weapons/nuke_info.h"
+#include "game/weapons/nuke_manager.h"
 #include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
@@ -370,6 +373,67 @@ TEST_F(WaterInTheGameplayScene, TheAuthoredWaterBodiesCatchWhatFallsInAndSplashO
             engine.Destroy(stone);
         }
     }
+    EXPECT_EQ(engine.failureCount(), 0u);
+}
+
+// The game's own pooled arrow and nuke over an authored water body: the arrow dies where it goes
+// in with an ordinary splash, and the nuke, moved down by hand to the level's nuke ground as its
+// manager moves it, splashes five times as large.
+TEST_F(WaterInTheGameplayScene, TheGamesArrowDiesInTheWaterAndItsNukeSplashesLarge) {
+    StartGame();
+    game::WaterTrigger* water = nullptr;
+    const size_t levels = Only<game::LevelManager>().Levels.size();
+    for (size_t level = 0; level < levels && !water; ++level) {
+        engine.services().Set(
+            std::make_shared<game::LevelChoice>(game::LevelChoice{static_cast<int>(level)}));
+        Retry();
+        const std::vector<game::WaterTrigger*> bodies = engine.FindAll<game::WaterTrigger>();
+        if (!bodies.empty()) water = bodies.front();
+    }
+    ASSERT_NE(water, nullptr) << "no level has water";
+    SetAsideTheLevelsEnemies();
+    SCOPED_TRACE(Level().LevelName + ": " + water->object().Path());
+    game::WaterHandler& handler = Only<game::WaterHandler>();
+    const glm::vec3 centre = water->transform().position();
+    const float top = centre.y + water->transform().lossyScale().y / 2;
+
+    game::ArrowInfo& arrow = *Only<game::ArrowsManager>().GetArrow();
+    arrow.object().SetActive(true);
+    arrow.ResetMe();
+    arrow.transform().SetPosition(centre + glm::vec3(2, top - centre.y + 3, 0));
+    arrow.transform().SetEulerAngles({90, 0, 0});
+    arrow.rig->useGravity = true;
+    arrow.rig->isKinematic = false;
+    arrow.rig->SetVelocity({0, -20, 0});
+    arrow.Allow = true;
+    int cursor = handler.nextSplashIndex();
+    ASSERT_TRUE(RunUntil([&] { return handler.nextSplashIndex() != cursor; }, 2.0))
+        << "the arrow never splashed";
+    RunFrames(2);
+    EXPECT_FALSE(arrow.Allow) << "the arrow flies on in the water";
+    EXPECT_TRUE(arrow.rig->isKinematic);
+    EXPECT_GT(arrow.transform().position().y, top - 2.0f) << "it stops where it went in";
+    EXPECT_EQ(handler.splashes()[static_cast<size_t>(cursor)]->transform().localScale, glm::vec3(25.0f));
+
+    game::NukeInfo& nuke = *Only<game::NukeManager>().GetNuke();
+    nuke.ResetMe();
+    nuke.object().SetActive(true);
+    nuke.transform().SetPosition(centre + glm::vec3(-2, 40, 0));
+    nuke.transform().SetEulerAngles({90, 0, 0});
+    const float ground = Level().NukeGroundHeight;
+    cursor = handler.nextSplashIndex();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            glm::vec3 p = nuke.transform().position();
+            p.y = std::max(ground, p.y - 1.0f);
+            nuke.transform().SetPosition(p);
+            return handler.nextSplashIndex() != cursor;
+        },
+        2.0))
+        << "the nuke reached the ground height without touching the water";
+    const engine::Transform& splash = handler.splashes()[static_cast<size_t>(cursor)]->transform();
+    EXPECT_EQ(splash.localScale, glm::vec3(125.0f));
+    EXPECT_NEAR(splash.position().y, top, 0.01f);
     EXPECT_EQ(engine.failureCount(), 0u);
 }
 
