@@ -90,6 +90,8 @@ TEST(FullArsenal, EveryWeaponFightsArchersSpearThrowersAndReinforcementsTheSameW
     EXPECT_GT(thrown, 0) << totals.dump(1);
     EXPECT_GE(totals.value("hitsTaken", 0), 1);
     EXPECT_GT(totals.value("generatorCycles", 0), 0);
+    EXPECT_GT(totals.value("splashes", 0), 0) << "nothing fell into the water";
+    EXPECT_GT(totals.value("coinStonesCollected", 0), 0);
 
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.summary, first.summary);
