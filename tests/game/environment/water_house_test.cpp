@@ -61,16 +61,15 @@ class HousesAndWater : public testing_support::GameplaySceneFixture {
     }
     // The first collider straight below the piece, as a standing structure looks for water: an
     // unlimited ray from its position against every layer but the indicators, trigger volumes
-    // included; the piece's own colliders do not count.
+    // included. The ray starts inside the piece, which it does not meet.
     std::optional<engine::RaycastHit> Probe(const engine::Object& piece) {
         uint32_t mask = engine::kAllLayers;
         if (const int indicator = engine.layers().NameToLayer("Indicator"); indicator >= 0)
             mask &= ~(1u << indicator);
-        for (const engine::RaycastHit& hit :
-             engine.physics().RaycastAll(piece.transform().position(), {0, -1, 0},
-                                         std::numeric_limits<float>::infinity(), mask, true))
-            if (&hit.collider->object() != &piece) return hit;
-        return std::nullopt;
+        auto hit = engine.physics().Raycast(piece.transform().position(), {0, -1, 0},
+                                            std::numeric_limits<float>::infinity(), mask, true);
+        EXPECT_FALSE(hit && &hit->collider->object() == &piece) << "the probe meets its own piece";
+        return hit;
     }
     int64_t Splashes() const {
         return summary->ToJson(engine.time().now)["totals"].value("splashes", int64_t{0});
