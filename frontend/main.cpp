@@ -19,6 +19,7 @@
 #include "engine/sdk/platform.h"
 #include "engine/store/sqlite_store.h"
 #include "frontend/autoplay_driver.h"
+#include "frontend/content_location.h"
 #include "frontend/desktop.h"
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_constraints.h"
@@ -67,7 +68,7 @@ fs::path DataDir(const Options& o) {
 
 fs::path ContentDir(const Options& o) {
     if (!o.contentDir.empty()) return o.contentDir;
-    return BARRAGE_CONTENT_DIR;
+    return frontend::FindContentDir(frontend::ExecutablePath(), BARRAGE_CONTENT_DIR);
 }
 
 void SetUpLog(const std::string& level) {
