@@ -28,6 +28,8 @@ struct FrameView {
     glm::vec3 skyGround{0.42f, 0.44f, 0.46f};
     float fogStart = 40.0f;
     float fogEnd = 220.0f;
+    // Game seconds, kept small enough for a float to tell frames apart; moving surfaces follow it.
+    float time = 0.0f;
 };
 
 // Pixels of one texture, rows top-down; `channels` 4 (RGBA) or 1 (coverage, drawn as alpha).

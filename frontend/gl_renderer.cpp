@@ -15,7 +15,7 @@ namespace frontend {
 namespace {
 
 constexpr GLsizei kVertexFloats = 12;    // position, normal, uv, colour
-constexpr GLsizei kInstanceFloats = 25;  // model, colour, emission, flags
+constexpr GLsizei kInstanceFloats = 26;  // model, colour, emission, flags
 constexpr GLsizei kUnlitFloats = 9;      // position, uv, colour
 constexpr GLsizei kUiFloats = 8;         // position, uv, colour
 constexpr uint64_t kEvictAfterFrames = 120;
@@ -270,9 +270,10 @@ void GlRenderer::UploadInstances(const DrawPlan& plan) {
     for (const DrawItem& item : plan.items) {
         const float* m = glm::value_ptr(item.model);
         scratch_.insert(scratch_.end(), m, m + 16);
-        scratch_.insert(scratch_.end(), {item.color.x, item.color.y, item.color.z, item.color.w,
-                                         item.emission.x, item.emission.y, item.emission.z,
-                                         item.receiveShadows ? 1.0f : 0.0f, item.unlit ? 1.0f : 0.0f});
+        scratch_.insert(
+            scratch_.end(),
+            {item.color.x, item.color.y, item.color.z, item.color.w, item.emission.x, item.emission.y,
+             item.emission.z, item.receiveShadows ? 1.0f : 0.0f, item.unlit ? 1.0f : 0.0f, item.waves});
     }
     if (!scratch_.empty())
         Stream(instanceBuffer_, instanceCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
@@ -287,7 +288,7 @@ void GlRenderer::BindInstances(GLuint vao, size_t first) {
         glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
     glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 80));
-    glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 92));
+    glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 92));
 }
 
 glm::mat4 GlRenderer::FitShadow(const FrameView& view) const {
@@ -359,6 +360,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glUniform3fv(U(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
     glUniform3fv(U(meshProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
     glUniform2f(U(meshProgram_, "uFog"), v.fogStart, v.fogEnd);
+    glUniform1f(U(meshProgram_, "uTime"), v.time);
     glUniform1f(U(meshProgram_, "uShadowStrength"), v.shadowStrength);
     glUniform1i(U(meshProgram_, "uShadows"), v.shadows ? 1 : 0);
     glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),

@@ -1,5 +1,7 @@
 #include "frontend/scene_collect.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/media/camera.h"
 #include "engine/media/light.h"
@@ -15,6 +17,9 @@ namespace frontend {
 namespace {
 
 constexpr uint64_t kForgetSkinAfterFrames = 60;
+// Surface motion restarts after this many seconds (a single jump an hour) so the float keeps
+// its precision.
+constexpr double kTimeWrap = 3600.0;
 
 bool IsTransparent(const engine::Material& m) {
     return m.transparent || m.color.w < 0.999f;
@@ -27,6 +32,7 @@ DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm:
     item.model = model;
     item.color = m.color;
     item.emission = m.emission;
+    item.waves = m.waves;
     item.unlit = m.unlit;
     item.transparent = IsTransparent(m);
     item.castShadows = r.castShadows && !item.transparent;
@@ -75,6 +81,7 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
 
     FrameView& v = out.view;
     v = FrameView{};
+    v.time = static_cast<float>(std::fmod(engine.time().now, kTimeWrap));
     if (engine::Camera* camera = engine::Camera::Main(engine)) {
         out.hasCamera = true;
         v.view = camera->ViewMatrix();

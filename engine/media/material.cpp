@@ -59,22 +59,30 @@ constexpr std::array<Named, 22> kNamed{{
     {"shadow", "#00000066", true},
 }};
 
-std::shared_ptr<Material> FromHex(const std::string& hex, bool unlit, const std::string& id) {
+// The height of the waves of the water materials.
+constexpr float kWaterWaves = 0.08f;
+
+std::shared_ptr<Material> FromHex(const std::string& hex, bool unlit, const std::string& id,
+                                  float waves = 0.0f) {
     std::optional<glm::vec4> c = ParseHexColor(hex);
     if (!c) return nullptr;
     auto m = std::make_shared<Material>(Material::FromColor(*c, id));
     m->unlit = unlit;
+    m->waves = waves;
+    // Water is seen through whatever its alpha.
+    if (waves > 0.0f) m->transparent = true;
     return m;
 }
 
 }  // namespace
 
 std::shared_ptr<Material> MakeMaterial(const std::string& id) {
-    static const std::string kColor = "color:", kUnlit = "unlit:";
+    static const std::string kColor = "color:", kUnlit = "unlit:", kWater = "water:";
     if (id.rfind(kColor, 0) == 0) return FromHex(id.substr(kColor.size()), false, id);
     if (id.rfind(kUnlit, 0) == 0) return FromHex(id.substr(kUnlit.size()), true, id);
+    if (id.rfind(kWater, 0) == 0) return FromHex(id.substr(kWater.size()), false, id, kWaterWaves);
     for (const Named& n : kNamed)
-        if (id == n.id) return FromHex(n.hex, n.unlit, id);
+        if (id == n.id) return FromHex(n.hex, n.unlit, id, id == "water" ? kWaterWaves : 0.0f);
     return nullptr;
 }
 

@@ -20,6 +20,8 @@ class Material {
     std::string texture;
     // Light the surface gives off by itself, added after lighting; zero for none.
     glm::vec3 emission{0.0f};
+    // Height of the gentle waves an open surface moves in over time (water); 0 keeps it still.
+    float waves = 0.0f;
 
     // An opaque material of one colour, transparent when alpha < 1.
     static Material FromColor(const glm::vec4& color, std::string name = {});
@@ -28,8 +30,9 @@ class Material {
 // "#rrggbb" or "#rrggbbaa" (also without the '#'); nothing for any other text.
 std::optional<glm::vec4> ParseHexColor(const std::string& text);
 
-// Material asset ids: "color:#rrggbb", "color:#rrggbbaa", "unlit:#rrggbb[aa]" and the named
-// materials listed in material.cpp ("default", "white", "stone", "water", ...).
+// Material asset ids: "color:#rrggbb", "color:#rrggbbaa", "unlit:#rrggbb[aa]", "water:#rrggbb[aa]"
+// (a transparent surface with waves) and the named materials listed in material.cpp ("default",
+// "white", "stone", "water", ...).
 std::shared_ptr<Material> MakeMaterial(const std::string& id);
 
 }  // namespace engine

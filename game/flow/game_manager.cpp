@@ -15,6 +15,7 @@
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
 #include "game/analytics/run_summary.h"
+#include "game/environment/water_handler.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/coin_manager.h"
@@ -223,7 +224,7 @@ void GameManager::RetryBtn() {
 
 void GameManager::ResetGamePlay() {
     if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->StopWeapons();
-    // Water splashes reset here once they exist.
+    if (WaterHandler* water = WaterHandler::instance) water->ResetEveryThing();
     ResetEveryWeaponPool();
     if (CoinManager* coins = CoinManager::instance) coins->ResetEverything();
     Keys().SetDontDrestroyCheck(1);

@@ -99,6 +99,8 @@ TEST(FullArsenal, EveryWeaponFightsArchersSpearThrowersAndReinforcementsTheSameW
         if (a["result"] != "complete") continue;
         EXPECT_GE(a.value("coinsAwarded", 0), 5 + a.value("demolitionCoins", 0)) << a.dump();
     }
+    EXPECT_GT(totals.value("splashes", 0), 0) << "nothing fell into the water";
+    EXPECT_GT(totals.value("coinStonesCollected", 0), 0);
 
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.summary, first.summary);
