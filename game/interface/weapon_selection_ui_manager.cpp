@@ -61,7 +61,7 @@ void WeaponSelectionUIManager::Wake() {
         weaponPosition.emplace_back(at.x, at.y);
     }
     if (selectweapons.empty())
-        spdlog::error("WeaponSelectionUIManager has no loadout slots: the loadout holds one weapon");
+        spdlog::error("WeaponSelectionUIManager has no loadout slots: nothing shows the loadout");
     const size_t table = Switcher().weapon.size();
     if (weapons.size() > table)
         spdlog::error(
