@@ -1,10 +1,14 @@
 // One frame of play at its busiest: all 1000 pooled arrows in flight (the stream running, taking
 // the oldest arrow each frame) and 60 walkers crossing the level, all stepped by the batched update
-// manager. Reports milliseconds per frame and the heap allocations made during the batched update
-// pass, counted by the replaced global operator new below.
+// manager. Reports milliseconds per frame and heap allocations: those of the batched update pass
+// and of the whole frame through the replaced global operator new below, those of the physics
+// phase (from the last late-frame call of one frame to the first frame call of the next), and the
+// physics library's own through its allocator hook.
 //
 // The walkers are simple stand-ins (a capsule mover walking straight ahead in its batched step),
 // not the game's enemies, so the figure isolates the weapons' share of the pass.
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +39,15 @@
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};
+std::atomic<uint64_t> gLibAllocations{0};
+
+void* CountedLibAlloc(size_t size) {
+    gLibAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void CountedLibFree(void* p) {
+    std::free(p);
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -80,6 +93,20 @@ class PassProbe : public engine::Component {
     }
 };
 
+// Brackets the physics phase: marks at the last late-frame call, adds at the first frame call.
+class PhysicsProbe : public engine::Component {
+  public:
+    bool first = false;
+    uint64_t* mark = nullptr;
+    uint64_t* total = nullptr;
+    void Frame() override {
+        if (first && *mark) *total += gAllocations.load(std::memory_order_relaxed) - *mark;
+    }
+    void LateFrame() override {
+        if (!first) *mark = gAllocations.load(std::memory_order_relaxed);
+    }
+};
+
 class StandInWalker : public engine::Component, public game::IBatchUpdate {
   public:
     engine::CapsuleMover* mover = nullptr;
@@ -92,6 +119,10 @@ class StandInWalker : public engine::Component, public game::IBatchUpdate {
 struct Play {
     Play() {
         engine.SetStore(&store);
+        auto& physicsEnd = engine.CreateObject("PhysicsEnd").AddComponent<PhysicsProbe>();
+        physicsEnd.first = true;
+        physicsEnd.mark = &physicsMark;
+        physicsEnd.total = &physicsAllocations;
         engine.CreateObject("GameKeys").AddComponent<game::GameKeys>();
         auto& begin = engine.CreateObject("ProbeBegin").AddComponent<PassProbe>();
         begin.begin = true;
@@ -133,8 +164,7 @@ struct Play {
         body.collisionDetection = engine::CollisionDetection::Continuous;
         info.rig = &body;
         auto& col = prefab->AddComponent<engine::SphereCollider>();
-        col.center = {0, 0, 0.35f};
-        col.radius = 0.05f;
+        col.radius = 0.08f;
         info.col_ = &col;
         engine::Object& shaft = prefab->AddChild("Shaft");
         shaft.transform().localScale = {0.05f, 0.05f, 0.8f};
@@ -160,6 +190,10 @@ struct Play {
             updates->RegisterSlicedUpdate(&w);
         }
 
+        auto& physicsStart = engine.CreateObject("PhysicsStart").AddComponent<PhysicsProbe>();
+        physicsStart.mark = &physicsMark;
+        physicsStart.total = &physicsAllocations;
+
         // Fill the sky: the stream hands out one arrow a frame, so 1000 frames put all of them up.
         arrows->ArrowLaunch(&player);
         for (int i = 0; i < 1001; ++i) engine.RunFrame();
@@ -172,13 +206,17 @@ struct Play {
     game::ArrowsManager* arrows = nullptr;
     uint64_t mark = 0;
     uint64_t passAllocations = 0;
+    uint64_t physicsMark = 0;
+    uint64_t physicsAllocations = 0;
 };
 
 void BM_ArrowsFrame(benchmark::State& state) {
     Play play;
     const size_t inFlight = play.updates->projectileCount();
     play.passAllocations = 0;
+    play.physicsAllocations = 0;
     const uint64_t allBefore = gAllocations.load();
+    const uint64_t libBefore = gLibAllocations.load();
     uint64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -193,10 +231,20 @@ void BM_ArrowsFrame(benchmark::State& state) {
         benchmark::Counter(n / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["batch_pass_allocs_per_frame"] = static_cast<double>(play.passAllocations) / n;
     state.counters["frame_allocs_per_frame"] = static_cast<double>(gAllocations.load() - allBefore) / n;
+    state.counters["physics_allocs_per_frame"] = static_cast<double>(play.physicsAllocations) / n;
+    state.counters["lib_allocs_per_frame"] = static_cast<double>(gLibAllocations.load() - libBefore) / n;
 }
 // Fixed iterations keep the run inside the arrows' flight time.
 BENCHMARK(BM_ArrowsFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Before anything of the library is made, so every block it frees came from this hook.
+    btAlignedAllocSetCustom(CountedLibAlloc, CountedLibFree);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,18 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui_input.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/flow/game_manager.h"
+#include "game/levels/level_info.h"
+#include "game/levels/level_manager.h"
 #include "game/player/lauch_point.h"
 #include "game/player/player_camera.h"
+#include "game/player/player_controller.h"
+#include "game/weapons/swtich_weapon_manager.h"
 
 namespace frontend {
 namespace {
 
 constexpr double kTapEvery = 0.5;
+// Weapons that hit an area are aimed at the middle of the biggest group within this reach
+// (a little inside the nuke's killer volume).
+constexpr float kGroupReach = 40.0f;
+// A player turns to where the next weapon hits best this long before its turn.
+constexpr float kLeadIn = 0.75f;
 
 float YawOf(glm::vec3 v) {
     return glm::degrees(std::atan2(v.x, v.z));
@@ -28,6 +39,52 @@ float WrapDegrees(float d) {
 
 float FlatDistance(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+bool AimsAtGroups(game::Weapon::Weapon_ w) {
+    return w == game::Weapon::Nuke;
+}
+
+// The weapon on show, or the one the timer is about to hand over to, as the loadout panel shows.
+std::optional<game::Weapon::Weapon_> WeaponToAimFor(const engine::Engine& engine) {
+    const game::SwtichWeaponManager* switcher = game::SwtichWeaponManager::instance;
+    if (switcher && switcher->started() && !switcher->CurrentWeapons.Weapons.empty() &&
+        switcher->timeLeft() < kLeadIn) {
+        const auto& loadout = switcher->CurrentWeapons.Weapons;
+        const game::LevelInfo* level =
+            game::LevelManager::instance ? game::LevelManager::instance->CurrentLevel.Get() : nullptr;
+        // Extra time restarts the first entry each period.
+        const size_t next = level && level->ExtraTime
+                                ? 0
+                                : static_cast<size_t>(switcher->currentIndex() + 1) % loadout.size();
+        return loadout[next];
+    }
+    const auto players = engine.FindAll<game::PlayerController>();
+    if (players.empty()) return std::nullopt;
+    return players.front()->SelectedWeapon;
+}
+
+bool Live(const game::EnemyController& e) {
+    return !e.dead && e.object().activeInHierarchy();
+}
+
+// The centre of the live enemies around the one with the most live neighbours within reach.
+std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>& enemies) {
+    size_t best = 0;
+    std::optional<glm::vec3> centre;
+    for (const game::EnemyController* e : enemies) {
+        if (!Live(*e)) continue;
+        const glm::vec3 at = e->transform().position();
+        glm::vec3 sum(0.0f);
+        size_t count = 0;
+        for (const game::EnemyController* o : enemies) {
+            if (!Live(*o) || FlatDistance(o->transform().position(), at) > kGroupReach) continue;
+            sum += o->transform().position();
+            ++count;
+        }
+        if (count > best) best = count, centre = sum / static_cast<float>(count);
+    }
+    return centre;
 }
 
 }  // namespace
@@ -76,6 +133,16 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
     const game::PlayerCamera& camera = *cameras.front();
     const engine::Object* cross = launcher.crossHair();
     const glm::vec3 origin = launcher.transform().position();
+    if (!cross) return;
+
+    // The weapon on show (or next) decides: an area weapon goes to the biggest group, the others
+    // to the nearest enemy.
+    const std::optional<game::Weapon::Weapon_> weapon = WeaponToAimFor(engine_);
+    if (weapon && AimsAtGroups(*weapon)) {
+        if (const std::optional<glm::vec3> group = BiggestGroup(engine_.FindAll<game::EnemyController>()))
+            Steer(frame, camera, origin, *group, cross->transform().position());
+        return;
+    }
 
     // Keep the current target while it lives; otherwise take the nearest live enemy.
     game::EnemyController* target = target_.Get();
@@ -87,12 +154,11 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
             const float d = FlatDistance(e->transform().position(), origin);
             if (d < best) best = d, target = e;
         }
-        if (!target || !cross) return;
+        if (!target) return;
         target_ = target;
         lastTargetPosition_ = target->transform().position();
         targetVelocity_ = glm::vec3(0.0f);
     }
-    if (!cross) return;
 
     // Lead the target by the arrows' rough flight time, then turn towards that spot and lengthen
     // or shorten the path until it lands there.
@@ -101,8 +167,11 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
     targetVelocity_ = glm::mix(targetVelocity_, (now - lastTargetPosition_) / dt, 0.1f);
     lastTargetPosition_ = now;
     const float flight = FlatDistance(now, origin) / 25.0f;
-    const glm::vec3 aimAt = now + targetVelocity_ * flight;
-    const glm::vec3 landing = cross->transform().position();
+    Steer(frame, camera, origin, now + targetVelocity_ * flight, cross->transform().position());
+}
+
+void AutoplayDriver::Steer(engine::InputFrame& frame, const game::PlayerCamera& camera, glm::vec3 origin,
+                           glm::vec3 aimAt, glm::vec3 landing) {
     const float yawError = WrapDegrees(YawOf(aimAt - origin) - YawOf(landing - origin));
     const float rangeError = FlatDistance(aimAt, origin) - FlatDistance(landing, origin);
     const float sensitivity = std::max(camera.mouseSensitivity, 1e-3f);

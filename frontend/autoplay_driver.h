@@ -1,8 +1,9 @@
 #pragma once
 // A player that plays through the normal input path only: it taps to start, swipes the aim towards
-// the nearest live enemy, and taps Next on the level-complete screen and Retry on the game-over
-// screen. It reads the scene as a player reads the screen; it never calls the game. It can wait
-// first, as a player who leaves the title screen open for a while.
+// the nearest live enemy (for an area weapon, the middle of the biggest group), and taps Next on
+// the level-complete screen and Retry on the game-over screen. It reads the scene as a player reads
+// the screen; it never calls the game. It can wait first, as a player who leaves the title screen
+// open for a while.
 #include <glm/glm.hpp>
 
 #include "engine/core/identity.h"
@@ -14,7 +15,8 @@ class Engine;
 
 namespace game {
 class EnemyController;
-}
+class PlayerCamera;
+}  // namespace game
 
 namespace frontend {
 
@@ -28,6 +30,10 @@ class AutoplayDriver : public engine::InputDriver {
 
   private:
     void Aim(engine::InputFrame& frame);
+    // Swipes so the path's landing point moves towards aimAt: turn for the bearing, lift or lower
+    // for the range.
+    void Steer(engine::InputFrame& frame, const game::PlayerCamera& camera, glm::vec3 origin, glm::vec3 aimAt,
+               glm::vec3 landing);
     // Taps a named button once `wait` seconds of its screen have passed, then every 2 s.
     void TapButton(const char* name);
 

@@ -102,25 +102,28 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
         v.fogStart = v.fogEnd = 1e9f;
     }
 
-    std::vector<glm::vec3> points;
-    for (engine::Component* c : engine.FindAll<engine::Component>()) {
-        if (!c->isActiveAndEnabled()) continue;
-        if (auto* mr = dynamic_cast<engine::MeshRenderer*>(c)) {
-            if (const engine::Mesh* mesh = mr->DrawMesh())
-                out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
-        } else if (auto* sr = dynamic_cast<engine::SkinnedMeshRenderer*>(c)) {
-            if (const engine::Mesh* mesh = Pose(*sr))
-                out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
-        } else if (auto* lr = dynamic_cast<engine::LineRenderer*>(c)) {
-            lr->WorldPoints(points);
-            if (points.size() < 2) continue;
-            const glm::vec4 tint = lr->DrawMaterial().color;
-            out.lines.push_back({points, lr->width, lr->width, lr->startColor * tint, lr->endColor * tint});
-        } else if (auto* pe = dynamic_cast<engine::ParticleEffect*>(c)) {
-            const glm::vec4 tint = pe->material ? pe->material->color : glm::vec4(1.0f);
-            for (const engine::Particle& p : pe->particles())
-                out.particles.push_back({p.position, p.size, p.color * tint});
-        }
+    // Each kind from its own list in the engine's index, so nothing else is looked at.
+    for (engine::MeshRenderer* mr : engine.Each<engine::MeshRenderer>()) {
+        if (!mr->isActiveAndEnabled()) continue;
+        if (const engine::Mesh* mesh = mr->DrawMesh())
+            out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
+    }
+    for (engine::SkinnedMeshRenderer* sr : engine.Each<engine::SkinnedMeshRenderer>()) {
+        if (!sr->isActiveAndEnabled()) continue;
+        if (const engine::Mesh* mesh = Pose(*sr)) out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
+    }
+    for (engine::LineRenderer* lr : engine.Each<engine::LineRenderer>()) {
+        if (!lr->isActiveAndEnabled()) continue;
+        lr->WorldPoints(points_);
+        if (points_.size() < 2) continue;
+        const glm::vec4 tint = lr->DrawMaterial().color;
+        out.lines.push_back({points_, lr->width, lr->width, lr->startColor * tint, lr->endColor * tint});
+    }
+    for (engine::ParticleEffect* pe : engine.Each<engine::ParticleEffect>()) {
+        if (!pe->isActiveAndEnabled()) continue;
+        const glm::vec4 tint = pe->material ? pe->material->color : glm::vec4(1.0f);
+        for (const engine::Particle& p : pe->particles())
+            out.particles.push_back({p.position, p.size, p.color * tint});
     }
     for (auto it = skins_.begin(); it != skins_.end();)
         it = frame_ - it->second.usedFrame > kForgetSkinAfterFrames ? skins_.erase(it) : std::next(it);

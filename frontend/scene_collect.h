@@ -40,7 +40,7 @@ class SceneCollector {
 
     std::unique_ptr<UiCollector> ui_;
     std::unordered_map<const engine::SkinnedMeshRenderer*, Skin> skins_;
-    std::vector<glm::vec3> positions_, normals_;
+    std::vector<glm::vec3> positions_, normals_, points_;
     uint64_t frame_ = 0;
 };
 

@@ -35,6 +35,7 @@ Engine::~Engine() {
     for (auto& rec : routines_)
         if (rec->coroutine) rec->coroutine.destroy(), rec->coroutine = nullptr;
     routines_.clear();
+    index_.Clear();
     components_.clear();
     scene_->roots_.clear();
     survivors_.roots_.clear();
@@ -221,10 +222,7 @@ Object& Engine::InstantiateAt(const Object& original, const std::pair<glm::vec3,
 void Engine::MakeLive(Object& o, Scene& s) {
     o.engine_ = this;
     o.scene_ = &s;
-    for (auto& c : o.components_) {
-        c->creationOrder_ = nextCreation_++;
-        components_.push_back(c.get());
-    }
+    for (auto& c : o.components_) GoLive(*c);
     for (auto& child : o.children_) MakeLive(*child, s);
 }
 
@@ -252,9 +250,14 @@ Object* Engine::FindWithTag(std::string_view tag) const {
 
 // ---- lifecycle ----
 
-void Engine::OnComponentAttached(Component& c) {
+void Engine::GoLive(Component& c) {
     c.creationOrder_ = nextCreation_++;
     components_.push_back(&c);
+    index_.Add(c);
+}
+
+void Engine::OnComponentAttached(Component& c) {
+    GoLive(c);
     if (c.object_->activeInHierarchy()) {
         c.woken_ = true;
         SafeCall(c, "wake", [&c] { c.Wake(); });
@@ -264,8 +267,10 @@ void Engine::OnComponentAttached(Component& c) {
 
 void Engine::Wake(Object& o) {
     if (!o.alive() || !o.activeInHierarchy()) return;
-    // Index loops: calls may add components or children while we walk.
+    // Index loops: calls may add components or children while we walk. A call that hides the
+    // object (or destroys it) leaves the rest asleep until it is next shown.
     for (size_t i = 0; i < o.components_.size(); ++i) {
+        if (!o.alive() || !o.activeInHierarchy()) return;
         Component& c = *o.components_[i];
         if (!c.alive()) continue;
         if (!c.woken_) {
@@ -356,12 +361,14 @@ void Engine::KillComponent(Component& c) {
     if (c.enableCalled_) DisableComponent(c);
     if (c.woken_) SafeCall(c, "destroy", [&c] { c.OnDestroy(); });
     c.Kill();
+    index_.Removed(c);
     componentsDirty_ = true;
 }
 
 void Engine::FlushDestroyed() {
     if (!componentsDirty_) return;
     componentsDirty_ = false;
+    index_.Compact();  // before the memory goes
     std::erase_if(components_, [](Component* c) { return !c->alive() || !c->object_->alive(); });
     // Free dead components of live objects, then dead objects (with their subtrees).
     std::function<void(Object&)> sweep = [&](Object& o) {

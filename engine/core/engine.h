@@ -4,8 +4,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
+#include "engine/core/component_index.h"
 #include "engine/core/game_time.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -79,13 +82,21 @@ class Engine {
     void SendApplicationPause(bool paused);
     // First live object with the tag, or nullptr.
     Object* FindWithTag(std::string_view tag) const;
-    // Every live component of T in creation order.
+    // Every live component of T (its own type or a base, registered or not, an interface too), in
+    // creation order, active or not. Read from the index of components by type (component_index.h):
+    // no component is tested. The first look-up of a type in an engine fills its list once.
     template <class T>
     std::vector<T*> FindAll() const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c); t && c->alive()) out.push_back(t);
+        for (T* t : Each<T>()) out.push_back(t);
         return out;
+    }
+    // The same without making a list, for callers that look every frame:
+    //   for (Camera* c : engine.Each<Camera>()) ...
+    template <class T>
+    ComponentsOf<T> Each() const {
+        static_assert(std::is_class_v<T>, "look-ups are by class type");
+        return ComponentsOf<T>(index_.List(typeid(T), &CastTo<T>, components_));
     }
 
     // Runs one engine call on a component; a failure is logged with type and path.
@@ -116,6 +127,11 @@ class Engine {
 
   private:
     friend class Object;
+    template <class T>
+    static void* CastTo(Component* c) {
+        return dynamic_cast<T*>(c);
+    }
+    void GoLive(Component& c);
     void ChangeScene();
     Object& InstantiateAt(const Object& original, const std::pair<glm::vec3, glm::quat>* pose,
                           Object* parent);
@@ -148,6 +164,7 @@ class Engine {
     std::shared_ptr<AsyncSceneLoad> asyncLoad_;
 
     std::vector<Component*> components_;  // live components in creation order
+    mutable ComponentIndex index_;        // the same by type; a first look-up makes a list
     uint64_t nextCreation_ = 1;
     std::vector<Ref<Component>> pendingFirstFrame_;
     std::vector<std::shared_ptr<RoutineRecord>> routines_;

@@ -1,6 +1,9 @@
 #include "engine/core/identity.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "engine/core/type_registry.h"
 
 namespace engine {
 namespace {
@@ -48,4 +51,25 @@ bool Identity::IsAlive(uint32_t slot, uint32_t generation) {
     return slot < t.generations.size() && t.generations[slot] == generation;
 }
 
+void CopyScope::Gone(const detail::RefBase* ref) {
+    std::erase(active_->copied_, ref);
+}
+
+namespace detail {
+
+void RefBase::Retarget(const RemapTable& table) {
+    if (!ptr_) return;
+    const RemapTable::Entry* e = table.FindIdentity(slot_, generation_);
+    if (!e) return;
+    // The copy has the original's own type, so the target type's part of it sits at the same
+    // distance from its identity as in the original: the handle can follow without knowing it.
+    const auto target = reinterpret_cast<std::uintptr_t>(ptr_);
+    const auto from = reinterpret_cast<std::uintptr_t>(e->original);
+    const auto to = reinterpret_cast<std::uintptr_t>(static_cast<const Identity*>(e->copy));
+    ptr_ = reinterpret_cast<void*>(target - from + to);
+    slot_ = e->copy->slot();
+    generation_ = e->copy->generation();
+}
+
+}  // namespace detail
 }  // namespace engine

@@ -7,9 +7,12 @@
 
 namespace engine {
 
-// Copies the tree (alive parts only); the table maps every original to its copy. The copy is detached.
+// Copies the tree (alive parts only); the table maps every original to its copy and keeps every
+// handle the component copies brought along. Routine handles in the copies start empty. The copy is
+// detached.
 std::unique_ptr<Object> CopyObjectTree(const Object& original, RemapTable& table);
-// Points every registered reference field of the tree that names an original at its copy.
-void RemapObjectTree(Object& root, const RemapTable& table);
+// Points every handle copied into the tree that names an original at its copy; handles to anything
+// outside the copied originals are kept. Call once every tree sharing the table is copied.
+void RemapObjectTree(Object& root, RemapTable& table);
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 
+#include "engine/core/copy_scope.h"
+
 namespace engine {
 
 class Component;
@@ -59,11 +61,23 @@ class Routine {
     std::coroutine_handle<promise_type> coroutine_;
 };
 
-// Handle to a started routine; empty when it never started. Copies refer to the same routine.
+// Handle to a started routine; empty when it never started. Copies refer to the same routine,
+// except in a component copied for an instantiation, where they start empty (see copy_scope.h).
 class RoutineHandle {
   public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineRecord> r) : record_(std::move(r)) {}
+    RoutineHandle(const RoutineHandle& other)
+        : record_(CopyScope::Active() ? std::weak_ptr<RoutineRecord>() : other.record_) {}
+    RoutineHandle& operator=(const RoutineHandle& other) {
+        if (CopyScope::Active())
+            record_.reset();
+        else
+            record_ = other.record_;
+        return *this;
+    }
+    RoutineHandle(RoutineHandle&&) = default;
+    RoutineHandle& operator=(RoutineHandle&&) = default;
     // True while the routine has neither finished nor been stopped.
     bool running() const;
     explicit operator bool() const { return running(); }

@@ -26,14 +26,27 @@ class Object;
 // Original object or component -> its copy, for remapping references after a deep copy.
 class RemapTable {
   public:
-    void Add(const Identity* original, Identity* copy) { map_[original] = copy; }
+    void Add(const Identity* original, Identity* copy) { map_[original->slot()] = {original, copy}; }
     Identity* Find(const Identity* original) const {
-        auto it = map_.find(original);
-        return it == map_.end() ? nullptr : it->second;
+        auto it = original ? map_.find(original->slot()) : map_.end();
+        return it == map_.end() || it->second.original != original ? nullptr : it->second.copy;
     }
+    // The copy of the original a handle names by its identity, with that original; nullptr when
+    // the original is not in the table (or the handle names an earlier holder of its slot).
+    struct Entry {
+        const Identity* original;
+        Identity* copy;
+    };
+    const Entry* FindIdentity(uint32_t slot, uint32_t generation) const {
+        auto it = map_.find(slot);
+        return it == map_.end() || it->second.original->generation() != generation ? nullptr : &it->second;
+    }
+    // Handles copied along with the tree, to be retargeted once the whole tree exists.
+    std::vector<detail::RefBase*>& copiedRefs() { return copiedRefs_; }
 
   private:
-    std::unordered_map<const Identity*, Identity*> map_;
+    std::unordered_map<uint32_t, Entry> map_;
+    std::vector<detail::RefBase*> copiedRefs_;
 };
 
 // What a field needs from the content loader: references, templates, assets and errors.

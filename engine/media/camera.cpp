@@ -33,7 +33,7 @@ glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world, float aspect) con
 }
 
 Camera* Camera::Main(const Engine& engine) {
-    for (Camera* c : engine.FindAll<Camera>())
+    for (Camera* c : engine.Each<Camera>())
         if (c->isActiveAndEnabled()) return c;
     return nullptr;
 }

@@ -10,13 +10,13 @@ glm::vec3 DirectionalLight::direction() const {
 }
 
 DirectionalLight* DirectionalLight::Main(const Engine& engine) {
-    for (DirectionalLight* l : engine.FindAll<DirectionalLight>())
+    for (DirectionalLight* l : engine.Each<DirectionalLight>())
         if (l->isActiveAndEnabled()) return l;
     return nullptr;
 }
 
 const RenderSettings& RenderSettings::Current(const Engine& engine) {
-    for (RenderSettings* s : engine.FindAll<RenderSettings>())
+    for (RenderSettings* s : engine.Each<RenderSettings>())
         if (s->isActiveAndEnabled()) return *s;
     static const RenderSettings kDefaults;
     return kDefaults;

@@ -68,6 +68,10 @@ bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
            a.height == b.height && a.axis == b.axis && a.points == b.points && a.version == b.version;
 }
 
+float SleepSpeed(float threshold) {
+    return std::isfinite(threshold) && threshold >= 0.0f ? threshold : 0.1f;
+}
+
 // Bullet damping is the fraction of velocity lost per second; drag is a rate.
 float Damping(float drag) {
     return std::isfinite(drag) && drag > 0.0f ? 1.0f - std::exp(-drag) : 0.0f;
@@ -121,6 +125,38 @@ btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale) {
     return nullptr;
 }
 
+bool IsIdentity(const btTransform& t) {
+    constexpr float kEps = 1e-5f;
+    return t.getOrigin().length2() < kEps * kEps && std::abs(t.getRotation().getW()) > 1.0f - 1e-6f;
+}
+
+// A box's inertia about its centre, for the shape's bounding box at the body's origin (what a
+// compound reports too, so a body turns the same with a bare shape as with a compound).
+btVector3 BoxInertia(const btCollisionShape& shape, float mass) {
+    btVector3 lo, hi;
+    shape.getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 l = hi - lo;
+    const float k = mass / 12.0f;
+    return {k * (l.y() * l.y() + l.z() * l.z()), k * (l.x() * l.x() + l.z() * l.z()),
+            k * (l.x() * l.x() + l.y() * l.y())};
+}
+
+// The shape the body is simulated with: its one solid bare when that sits at the body's origin
+// and orientation, else the compound of all of them.
+btCollisionShape* BodyShape(const BodyRec& b) {
+    if (b.compound->getNumChildShapes() == 1 && IsIdentity(b.compound->getChildTransform(0)))
+        return b.compound->getChildShape(0);
+    return b.compound;
+}
+
+btVector3 Inertia(const BodyRec& b, float mass) {
+    const btCollisionShape* shape = b.bt->getCollisionShape();
+    if (shape != b.compound) return BoxInertia(*shape, mass);
+    btVector3 inertia(0, 0, 0);
+    b.compound->calculateLocalInertia(mass, inertia);
+    return inertia;
+}
+
 // Which pairs the broadphase lets through: exactly those that can give a call or a push.
 struct Side {
     const BodyRec* body = nullptr;
@@ -131,6 +167,27 @@ struct Side {
     bool dynamic = false;
     bool empty = false;
 };
+
+// Moves rec from one record list to the other (the last of `from` takes its place).
+template <class T>
+void Transfer(std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to, T& rec) {
+    const size_t i = rec.index;
+    std::swap(from[i], from.back());
+    std::unique_ptr<T> owned = std::move(from.back());
+    from.pop_back();
+    if (i < from.size()) from[i]->index = i;
+    rec.index = to.size();
+    to.push_back(std::move(owned));
+}
+
+// Takes rec out of its list and destroys it.
+template <class T>
+void Erase(std::vector<std::unique_ptr<T>>& from, T& rec) {
+    const size_t i = rec.index;
+    std::swap(from[i], from.back());
+    from.pop_back();
+    if (i < from.size()) from[i]->index = i;
+}
 
 Side Describe(const btCollisionObject* o) {
     Side s;
@@ -209,6 +266,21 @@ class BulletWorld : public btDiscreteDynamicsWorld {
         : btDiscreteDynamicsWorld(d, b, s, c), backend_(backend) {}
 
   protected:
+    // As the library's, without the sleeping bodies: they have no velocity to damp and no motion
+    // to predict (a body woken during the step predicts its own motion in integrateTransforms).
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+            body->applyDamping(dt);
+            body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+        }
+    }
+
+    // Continuous detection is the sweep in integrateTransforms; the library's own speculative
+    // contacts for convex shapes would add a second, different one.
+    void createPredictiveContacts(btScalar) override {}
+
     void integrateTransforms(btScalar dt) override {
         btTransform predicted;
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -231,18 +303,23 @@ class BulletWorld : public btDiscreteDynamicsWorld {
 };
 
 float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
-    auto* compound = static_cast<btCompoundShape*>(body.getCollisionShape());
     const btTransform& from = body.getWorldTransform();
     const float length = (to.getOrigin() - from.getOrigin()).length();
     float best = 1.0f;
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        auto* child = compound->getChildShape(i);
-        if (!child->isConvex()) continue;
-        const btTransform a = from * compound->getChildTransform(i);
-        const btTransform b = to * compound->getChildTransform(i);
+    auto sweep = [&](btCollisionShape* shape, const btTransform& a, const btTransform& b) {
+        if (!shape->isConvex()) return;
         SweepCallback cb(body, a.getOrigin(), b.getOrigin(), owner.engine().layers());
-        world->convexSweepTest(static_cast<btConvexShape*>(child), a, b, cb, 0.0f);
+        world->convexSweepTest(static_cast<btConvexShape*>(shape), a, b, cb, 0.0f);
         if (cb.hasHit()) best = std::min(best, cb.m_closestHitFraction);
+    };
+    btCollisionShape* shape = body.getCollisionShape();
+    if (shape->isCompound()) {
+        auto* compound = static_cast<btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            sweep(compound->getChildShape(i), from * compound->getChildTransform(i),
+                  to * compound->getChildTransform(i));
+    } else {
+        sweep(shape, from, to);
     }
     if (best >= 1.0f) return 1.0f;
     // Stop just inside the surface, so the next step finds the contact and stops the body.
@@ -264,20 +341,25 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world->setForceUpdateAllAabbs(false);  // resting objects keep their boxes
     contacts.reserve(4096);
+    for (auto* list : {&triggerPairs, &collisionPairs, &scratch.triggers, &scratch.collisions, &scratch.carry,
+                       &scratch.merged})
+        list->reserve(1024);
 }
 
 Backend::~Backend() {
     for (auto& j : joints) DestroyJoint(*j);
-    for (auto& [id, c] : colliders) {
-        if (c->collider) c->collider->rec_.rec = nullptr;
-        Detach(*c);
-    }
-    for (auto& b : bodies) {
-        if (b->inWorld) world->removeRigidBody(b->bt);
-        if (b->rb) b->rb->rec_.rec = nullptr;
-        delete b->bt;
-        delete b->compound;
-    }
+    for (auto* list : {&colliders, &parkedColliders})
+        for (auto& c : *list) {
+            if (c->collider) c->collider->rec_.rec = nullptr;
+            Detach(*c);
+        }
+    for (auto* list : {&bodies, &parkedBodies})
+        for (auto& b : *list) {
+            if (b->inWorld) world->removeRigidBody(b->bt);
+            if (b->rb) b->rb->rec_.rec = nullptr;
+            delete b->bt;
+            delete b->compound;
+        }
     delete world;
     delete filter;
     delete solver;
@@ -321,9 +403,9 @@ BodyRec* Backend::CreateBody(RigidBody& rb) {
     b->bt->setUserIndex(kBodyObject);
     b->bt->setUserPointer(b);
     b->bt->setFlags(b->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    b->bt->setSleepingThresholds(0.1f, 0.1f);
     b->dirty = true;
     rb.rec_.rec = b;
+    b->index = bodies.size();
     bodies.push_back(std::move(rec));
     orderDirty = true;
     // Claim the colliders below that now belong to this body.
@@ -353,7 +435,7 @@ void Backend::DestroyBody(BodyRec& b) {
     if (b.rb) b.rb->rec_.rec = nullptr;
     delete b.bt;
     delete b.compound;
-    std::erase_if(bodies, [&](const auto& p) { return p.get() == &b; });
+    Erase(b.parked ? parkedBodies : bodies, b);  // b is gone from here on
     orderDirty = true;
 }
 
@@ -364,7 +446,8 @@ ColliderRec* Backend::CreateCollider(Collider& c) {
     r->id = nextId++;
     r->mover = dynamic_cast<CapsuleMover*>(&c) != nullptr;
     c.rec_.rec = r;
-    colliders.emplace(r->id, std::move(rec));
+    r->index = colliders.size();
+    colliders.push_back(std::move(rec));
     Attach(*r);
     if (r->mover) {
         // Colliders below with no body of their own now move with this mover.
@@ -379,33 +462,51 @@ void Backend::DestroyCollider(ColliderRec& r) {
     Detach(r);
     std::erase(reattach, &r);
     if (r.mover) {
-        for (auto& [id, other] : colliders)
-            if (other->moverOwner == r.collider) {
-                other->moverOwner = nullptr;
-                other->moverOwned = false;
-                reattach.push_back(other.get());
-            }
+        for (auto* list : {&colliders, &parkedColliders})
+            for (auto& other : *list)
+                if (other->moverOwner == r.collider) {
+                    other->moverOwner = nullptr;
+                    other->moverOwned = false;
+                    reattach.push_back(other.get());
+                }
     }
     // Pairs it was in end now; the other side gets its exit at the next step.
-    auto drop = [&](std::vector<uint64_t>& pairs, bool exits) {
-        std::erase_if(pairs, [&](uint64_t key) {
-            const uint32_t lo = uint32_t(key >> 32), hi = uint32_t(key & 0xFFFFFFFFu);
-            if (lo != r.id && hi != r.id) return false;
-            if (exits) {
-                auto it = colliders.find(lo == r.id ? hi : lo);
-                if (it != colliders.end() && it->second->collider)
-                    pendingExits.push_back({Ref<Collider>(it->second->collider), Ref<Collider>(r.collider)});
-            }
-            return true;
-        });
-    };
-    drop(triggerPairs, true);
-    drop(collisionPairs, false);
+    DropPairs([&](const ColliderRec& x) { return &x == &r; }, true);
     if (r.collider) r.collider->rec_.rec = nullptr;
-    colliders.erase(r.id);
+    Erase(r.parkedList ? parkedColliders : colliders, r);  // r is gone from here on
+}
+
+void Backend::PlaceCollider(ColliderRec& r) {
+    const bool parkedBody = r.body && r.body->parked;
+    if (parkedBody == r.parkedList) return;
+    if (parkedBody)
+        Transfer(colliders, parkedColliders, r);
+    else
+        Transfer(parkedColliders, colliders, r);
+    r.parkedList = parkedBody;
+}
+
+template <class F>
+void Backend::DropPairs(F&& leaving, bool exitBothSides) {
+    std::erase_if(triggerPairs, [&](const PairRec& p) {
+        const bool a = leaving(*p.a), b = leaving(*p.b);
+        if (!a && !b) return false;
+        if (a != b) {
+            ColliderRec& stays = a ? *p.b : *p.a;
+            ColliderRec& goes = a ? *p.a : *p.b;
+            pendingExits.push_back({stays.collider, goes.collider, !exitBothSides});
+        }
+        return true;
+    });
+    std::erase_if(collisionPairs, [&](const PairRec& p) { return leaving(*p.a) || leaving(*p.b); });
 }
 
 void Backend::Attach(ColliderRec& r) {
+    AttachParts(r);
+    PlaceCollider(r);
+}
+
+void Backend::AttachParts(ColliderRec& r) {
     stale = true;
     Collider& c = *r.collider;
     r.trigger = !r.mover && c.isTrigger;
@@ -449,6 +550,7 @@ void Backend::Attach(ColliderRec& r) {
     // Awake for its first step, so overlaps with other still objects are found once.
     r.object->forceActivationState(r.mover ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     r.awake = 2;
+    if (r.body && r.body->parked) return;  // it enters with its body
     world->addCollisionObject(r.object, -1, -1);
     r.inWorld = true;
 }
@@ -459,6 +561,14 @@ void Backend::Detach(ColliderRec& r) {
     if (r.body && !r.trigger) {
         BodyRec& b = *r.body;
         if (r.shape) {
+            // A body simulated with this bare shape leaves the world until it is rebuilt: its
+            // pairs hold algorithms made for that shape.
+            if (b.bt->getCollisionShape() == r.shape) {
+                if (b.inWorld) world->removeRigidBody(b.bt);
+                b.inWorld = false;
+                b.bt->setCollisionShape(b.compound);
+                orderDirty = true;
+            }
             b.compound->removeChildShape(r.shape);
             --b.solids;
         }
@@ -487,7 +597,7 @@ void Backend::TryBuildJoint(JointRec& j) {
     if (other && !other->rec_.rec) return;
     BodyRec* a = self->rec_.rec;
     BodyRec* b = other ? other->rec_.rec : nullptr;
-    if (a == b) return;
+    if (a == b || a->parked || (b && b->parked)) return;
     if (a->dirty) RebuildBody(*a);
     if (b && b->dirty) RebuildBody(*b);
     // One frame in world space at the anchor, its X along the twist axis, seen from each body.
@@ -507,6 +617,8 @@ void Backend::TryBuildJoint(JointRec& j) {
     j.constraint = cone;
     j.a = a;
     j.b = b;
+    ++a->joints;
+    if (b) ++b->joints;
     world->addConstraint(cone, true);
 }
 
@@ -516,6 +628,8 @@ void Backend::DestroyJoint(JointRec& j) {
     world->removeConstraint(j.constraint);
     delete j.constraint;
     j.constraint = nullptr;
+    if (j.a) --j.a->joints;
+    if (j.b) --j.b->joints;
     j.a = j.b = nullptr;
 }
 
@@ -523,30 +637,36 @@ void Backend::DestroyJoint(JointRec& j) {
 
 void Backend::Flush() {
     if (!stale) return;
+    // The lists are swapped with scratch ones, so their room is kept for the next time.
     if (!pendingBodies.empty()) {
-        const auto list = std::move(pendingBodies);
-        pendingBodies.clear();
+        auto& list = scratch.bodies;
+        list.swap(pendingBodies);
         for (RigidBody* rb : list)
             if (!rb->rec_.rec && rb->isActiveAndEnabled()) CreateBody(*rb);
+        list.clear();
     }
     if (!pendingColliders.empty()) {
-        auto list = std::move(pendingColliders);
-        pendingColliders.clear();
-        // Movers first, so the colliders under them know they move with one.
-        std::stable_partition(list.begin(), list.end(),
-                              [](Collider* c) { return dynamic_cast<CapsuleMover*>(c) != nullptr; });
+        auto& list = scratch.newColliders;
+        list.swap(pendingColliders);
+        // Movers first, so the colliders under them know they move with one (stable, in place).
+        auto movers = list.begin();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (dynamic_cast<CapsuleMover*>(*it)) std::rotate(movers++, it, it + 1);
         for (Collider* c : list)
             if (!c->rec_.rec && c->isActiveAndEnabled()) CreateCollider(*c);
+        list.clear();
     }
     while (!reattach.empty()) {
-        auto list = std::move(reattach);
-        reattach.clear();
-        std::sort(list.begin(), list.end());
+        auto& list = scratch.reattach;
+        list.swap(reattach);
+        std::sort(list.begin(), list.end(),
+                  [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
         list.erase(std::unique(list.begin(), list.end()), list.end());
         for (ColliderRec* r : list) {
             Detach(*r);
             Attach(*r);
         }
+        list.clear();
     }
     for (auto& b : bodies)
         if (b->dirty) RebuildBody(*b);
@@ -569,6 +689,7 @@ void Backend::RebuildBody(BodyRec& b) {
     b.mass = rb.mass;
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;
+    b.sleepThreshold = rb.sleepThreshold;
     b.continuous = rb.collisionDetection != CollisionDetection::Discrete;
     b.freeze = rb.freezeRotation;
     float mass = rb.mass;
@@ -578,10 +699,12 @@ void Backend::RebuildBody(BodyRec& b) {
         b.badMassReported = true;
         mass = 1.0f;
     }
+    // Out of the world here, so no pair holds an algorithm made for the shape it had.
+    bt.setCollisionShape(BodyShape(b));
     btVector3 inertia(0, 0, 0);
     if (!b.kinematic) {
         if (b.solids > 0)
-            b.compound->calculateLocalInertia(mass, inertia);
+            inertia = Inertia(b, mass);
         else
             inertia = btVector3(1, 1, 1) * (mass * 0.1f);
         bt.setMassProps(mass, inertia);
@@ -595,10 +718,11 @@ void Backend::RebuildBody(BodyRec& b) {
     bt.updateInertiaTensor();
     bt.setAngularFactor(b.freeze ? 0.0f : 1.0f);
     bt.setDamping(Damping(b.drag), Damping(b.angularDrag));
+    bt.setSleepingThresholds(SleepSpeed(b.sleepThreshold), SleepSpeed(b.sleepThreshold));
     float threshold = 0.0f;
     if (b.continuous && !b.kinematic && b.solids > 0) {
         btVector3 lo, hi;
-        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        bt.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
         const btVector3 ext = hi - lo;
         threshold = std::max(1e-3f, 0.25f * std::min({ext.x(), ext.y(), ext.z()}));
     }
@@ -611,18 +735,20 @@ void Backend::RebuildBody(BodyRec& b) {
         bt.setLinearVelocity(btVector3(0, 0, 0));
         bt.setAngularVelocity(btVector3(0, 0, 0));
     }
-    b.inWorld = !(b.kinematic && b.solids == 0);
+    b.inWorld = !b.parked && !(b.kinematic && b.solids == 0);
+    b.asleepSince = 0;
     if (b.inWorld) {
         world->addRigidBody(&bt, -1, -1);
         bt.setGravity(b.gravity ? world->getGravity() : btVector3(0, 0, 0));
         bt.forceActivationState(ACTIVE_TAG);
         bt.activate(true);
     }
-    for (ColliderRec* c : b.colliders)
-        if (c->object && !c->inWorld) {
-            world->addCollisionObject(c->object, -1, -1);
-            c->inWorld = true;
-        }
+    if (!b.parked)
+        for (ColliderRec* c : b.colliders)
+            if (c->object && !c->inWorld) {
+                world->addCollisionObject(c->object, -1, -1);
+                c->inWorld = true;
+            }
     b.dirty = false;
     orderDirty = true;
 }
@@ -646,9 +772,7 @@ void Backend::Sync() {
             }
             if (rb.mass != b.mass && rb.mass > 0.0f && std::isfinite(rb.mass)) {
                 b.mass = rb.mass;
-                btVector3 inertia(1, 1, 1);
-                if (b.solids > 0) b.compound->calculateLocalInertia(b.mass, inertia);
-                bt.setMassProps(b.mass, inertia);
+                bt.setMassProps(b.mass, b.solids > 0 ? Inertia(b, b.mass) : btVector3(1, 1, 1));
                 bt.updateInertiaTensor();
             }
             if (rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
@@ -656,15 +780,25 @@ void Backend::Sync() {
                 b.angularDrag = rb.angularDrag;
                 bt.setDamping(Damping(b.drag), Damping(b.angularDrag));
             }
+            if (rb.sleepThreshold != b.sleepThreshold) {
+                b.sleepThreshold = rb.sleepThreshold;
+                bt.setSleepingThresholds(SleepSpeed(b.sleepThreshold), SleepSpeed(b.sleepThreshold));
+            }
         } else {
             b.gravity = rb.useGravity;
         }
         // Poses: a kinematic body takes its transform; a dynamic one moved by code is placed anew.
         auto& p = rb.pending_;
-        if (p.movePosition) rb.transform().SetPosition(*p.movePosition);
-        if (p.moveRotation) rb.transform().SetRotation(*p.moveRotation);
-        p.movePosition.reset();
-        p.moveRotation.reset();
+        if (p.any) {
+            if (p.movePosition) rb.transform().SetPosition(*p.movePosition);
+            if (p.moveRotation) rb.transform().SetRotation(*p.moveRotation);
+            p.movePosition.reset();
+            p.moveRotation.reset();
+        }
+        if (!b.inWorld || b.kinematic) {
+            if (p.any) p = {};
+            if (!b.inWorld) continue;  // a kinematic body with no solid: its pose is taken when it gets one
+        }
         glm::vec3 pos;
         glm::quat rot;
         ObjectPose(rb.object(), pos, rot);
@@ -679,29 +813,30 @@ void Backend::Sync() {
                 bt.setCenterOfMassTransform(MakeTransform(pos, rot));
             bt.activate(true);
         }
-        if (b.kinematic) {
+        if (b.kinematic) continue;
+        if (p.any) {
+            glm::vec3 v = p.velocity ? *p.velocity : ToGlm(bt.getLinearVelocity());
+            const glm::vec3 w = p.angularVelocity ? *p.angularVelocity : ToGlm(bt.getAngularVelocity());
+            const bool changed = p.velocity || p.angularVelocity || p.deltaV != glm::vec3(0.0f);
+            v += p.deltaV;
+            if (changed && Finite(v) && Finite(w)) {
+                bt.setLinearVelocity(ToBt(v));
+                bt.setAngularVelocity(ToBt(w));
+                bt.activate(true);
+            }
+            if (p.force != glm::vec3(0.0f) && Finite(p.force)) {
+                bt.applyCentralForce(ToBt(p.force * b.mass));
+                bt.activate(true);
+            }
             p = {};
-            continue;
-        }
-        glm::vec3 v = p.velocity ? *p.velocity : ToGlm(bt.getLinearVelocity());
-        glm::vec3 w = p.angularVelocity ? *p.angularVelocity : ToGlm(bt.getAngularVelocity());
-        const bool changed = p.velocity || p.angularVelocity || p.deltaV != glm::vec3(0.0f);
-        v += p.deltaV;
-        if (changed && Finite(v) && Finite(w)) {
-            bt.setLinearVelocity(ToBt(v));
-            bt.setAngularVelocity(ToBt(w));
-            bt.activate(true);
-        }
-        if (p.force != glm::vec3(0.0f) && Finite(p.force)) {
-            bt.applyCentralForce(ToBt(p.force * b.mass));
-            bt.activate(true);
         }
         b.preStepVelocity = ToGlm(bt.getLinearVelocity());
-        p = {};
     }
     // Colliders: a changed shape or scale is rebuilt; colliders with their own object follow it.
-    for (auto& [id, rp] : colliders) {
-        ColliderRec& r = *rp;
+    // By index: a rebuilt collider that now belongs to a parked body leaves this list (the one
+    // swapped into its place waits for the next step).
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRec& r = *colliders[i];
         if (!r.attached || !r.collider) continue;
         Collider& c = *r.collider;
         const ShapeDesc now = c.shape();
@@ -733,19 +868,38 @@ void Backend::Sync() {
 
 void Backend::WriteBack() {
     if (orderDirty) {
+        // Dynamic bodies in the world, parents before children (by depth, stable, in place).
         writeOrder.clear();
+        int deepest = 0;
         for (auto& b : bodies) {
             if (b->kinematic || !b->inWorld) continue;
             b->depth = 0;
             for (const Object* o = b->rb->object().parent(); o; o = o->parent()) ++b->depth;
-            writeOrder.push_back(b.get());
+            deepest = std::max(deepest, b->depth);
         }
-        std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                         [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
+        for (int d = 0; d <= deepest; ++d)
+            for (auto& b : bodies)
+                if (!b->kinematic && b->inWorld && b->depth == d) writeOrder.push_back(b.get());
         orderDirty = false;
     }
+    auto& park = scratch.park;
+    park.clear();
+    const bool recheck = boundsChanged;
+    boundsChanged = false;
+    auto outside = [&](const glm::vec3& p) {
+        return hasBounds &&
+               (glm::any(glm::lessThan(p, boundsMin)) || glm::any(glm::greaterThan(p, boundsMax)));
+    };
     for (BodyRec* b : writeOrder) {
-        if (!b->bt->isActive()) continue;
+        const RigidBody& rb = *b->rb;
+        const bool parkable = b->joints == 0;
+        if (!b->bt->isActive()) {
+            if (!b->asleepSince) b->asleepSince = step;
+            if (parkable && (rb.parkAtRest || (recheck && rb.parkOutsideBounds && outside(b->pos))))
+                park.push_back(b);
+            continue;
+        }
+        b->asleepSince = 0;
         const btTransform& t = b->bt->getWorldTransform();
         const glm::vec3 pos = ToGlm(t.getOrigin());
         const glm::quat rot = ToGlm(t.getRotation());
@@ -755,13 +909,67 @@ void Backend::WriteBack() {
         tr.SetRotation(rot);
         b->pos = pos;
         b->rot = rot;
+        if (parkable && rb.parkOutsideBounds && outside(pos)) park.push_back(b);
     }
+    if (!park.empty()) Park(park);
+}
+
+void Backend::Park(const std::vector<BodyRec*>& list) {
+    for (BodyRec* b : list) {
+        if (b->parked) continue;
+        if (b->inWorld) world->removeRigidBody(b->bt);
+        b->inWorld = false;
+        for (ColliderRec* c : b->colliders) {
+            if (c->object && c->inWorld) world->removeCollisionObject(c->object);
+            if (c->object) c->inWorld = false;
+            c->leaving = true;
+        }
+        b->bt->setLinearVelocity(btVector3(0, 0, 0));
+        b->bt->setAngularVelocity(btVector3(0, 0, 0));
+        b->bt->clearForces();
+        b->parked = true;
+        b->asleepSince = 0;
+        Transfer(bodies, parkedBodies, *b);
+        for (ColliderRec* c : b->colliders) PlaceCollider(*c);
+    }
+    orderDirty = true;
+    DropPairs([](const ColliderRec& r) { return r.leaving; }, false);
+    for (BodyRec* b : list)
+        for (ColliderRec* c : b->colliders) c->leaving = false;
+}
+
+void Backend::Unpark(BodyRec& b) {
+    if (!b.parked) return;
+    b.parked = false;
+    Transfer(parkedBodies, bodies, b);
+    for (ColliderRec* c : b.colliders) PlaceCollider(*c);
+    b.dirty = true;  // the rebuild puts it back where its object is now
+    stale = true;
+}
+
+btCollisionObject* ObjectOf(const ColliderRec& r) {
+    if (r.object) return r.object;
+    return r.body && !r.trigger && r.shape ? r.body->bt : nullptr;
+}
+
+bool Backend::Quiet(const btCollisionObject* o) const {
+    if (!o || !o->getBroadphaseHandle() || o->isActive()) return false;
+    // A body that fell asleep during this step had its contacts read before it did.
+    if (o->getUserIndex() == kBodyObject)
+        return static_cast<const BodyRec*>(o->getUserPointer())->asleepSince != step;
+    return true;
+}
+
+bool Backend::Quiet(const ColliderRec& r) const {
+    return Quiet(ObjectOf(r));
 }
 
 ColliderRec* Backend::ColliderOf(const btCollisionObject* o, int childIndex) const {
     if (o->getUserIndex() == kColliderObject) return static_cast<ColliderRec*>(o->getUserPointer());
     if (o->getUserIndex() != kBodyObject) return nullptr;
     auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape != b->compound) return static_cast<ColliderRec*>(shape->getUserPointer());
     const int n = b->compound->getNumChildShapes();
     if (n == 0) return nullptr;
     if (childIndex < 0 || childIndex >= n) childIndex = 0;
@@ -777,28 +985,43 @@ void Backend::GatherContacts() {
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        // Both sides asleep: the pair keeps the state the last step found (see DispatchCalls).
+        if (Quiet(m->getBody0()) && Quiet(m->getBody1())) continue;
+        const ColliderRec* lastA = nullptr;
+        const ColliderRec* lastB = nullptr;
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > kTouchDistance) continue;
             ColliderRec* a = ColliderOf(m->getBody0(), p.m_index0);
             ColliderRec* b = ColliderOf(m->getBody1(), p.m_index1);
             if (!a || !b || a == b || !a->collider || !b->collider) continue;
-            Contact c;
-            c.point.point = ToGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-            c.point.normal = ToGlm(p.m_normalWorldOnB);
-            c.point.separation = p.getDistance();
-            if (a->id > b->id) {
-                std::swap(a, b);
-                c.point.normal = -c.point.normal;
-            }
-            c.a = a;
-            c.b = b;
-            c.key = PairKey(a->id, b->id);
-            contacts.push_back(c);
+            if (a == lastA && b == lastB) continue;  // one entry per run of points of a pair
+            lastA = a;
+            lastB = b;
+            if (a->id > b->id) std::swap(a, b);
+            contacts.push_back({PairKey(a->id, b->id), uint32_t(contacts.size()), a, b, m});
         }
     }
-    std::stable_sort(contacts.begin(), contacts.end(),
-                     [](const Contact& x, const Contact& y) { return x.key < y.key; });
+    // By pair, in the order found within one (std::sort: a stable sort would take a buffer).
+    std::sort(contacts.begin(), contacts.end(), [](const Contact& x, const Contact& y) {
+        return x.key != y.key ? x.key < y.key : x.seq < y.seq;
+    });
+}
+
+void Backend::PointsOf(const Contact& c, std::vector<ContactPoint>& out) const {
+    const btPersistentManifold& m = *c.manifold;
+    for (int k = 0; k < m.getNumContacts(); ++k) {
+        const btManifoldPoint& p = m.getContactPoint(k);
+        if (p.getDistance() > kTouchDistance) continue;
+        const ColliderRec* x = ColliderOf(m.getBody0(), p.m_index0);
+        const ColliderRec* y = ColliderOf(m.getBody1(), p.m_index1);
+        if (!((x == c.a && y == c.b) || (x == c.b && y == c.a))) continue;
+        ContactPoint cp;
+        cp.point = ToGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        cp.normal = ToGlm(x == c.a ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
+        cp.separation = p.getDistance();
+        out.push_back(cp);
+    }
 }
 
 }  // namespace engine::detail

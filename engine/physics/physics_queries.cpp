@@ -1,6 +1,7 @@
 // Ray, sphere and capsule queries against the Bullet world.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
@@ -30,7 +31,13 @@ bool Visible(const ColliderRec* r, uint32_t mask, bool hitTriggers) {
 }
 
 struct RayFilter : btCollisionWorld::RayResultCallback {
-    RayFilter(const detail::Backend& be, uint32_t mask, bool triggers, bool all)
+    struct Found {
+        Collider* collider;
+        float fraction;
+        glm::vec3 normal;
+    };
+    // Every hit goes to all when given; else only the nearest is kept, in nearest.
+    RayFilter(const detail::Backend& be, uint32_t mask, bool triggers, std::vector<RaycastHit>* all)
         : be_(be), mask_(mask), triggers_(triggers), all_(all) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -46,55 +53,63 @@ struct RayFilter : btCollisionWorld::RayResultCallback {
         const btVector3 n = normalInWorld
                                 ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        Found f{c->collider, r.m_hitFraction, ToGlm(n)};
+        const Found f{c->collider, r.m_hitFraction, ToGlm(n)};
         if (all_) {
-            found.push_back(f);
+            all_->push_back(Hit(f));
             return m_closestHitFraction;
         }
-        found.assign(1, f);
+        nearest = f;
         m_collisionObject = r.m_collisionObject;
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
     }
-    struct Found {
-        Collider* collider;
-        float fraction;
-        glm::vec3 normal;
-    };
-    std::vector<Found> found;
+    RaycastHit Hit(const Found& f) const {
+        return {f.collider, origin + dir * (length * f.fraction), glm::normalize(f.normal),
+                length * f.fraction};
+    }
+    std::optional<Found> nearest;
+    glm::vec3 origin{0.0f};
+    glm::vec3 dir{0.0f};
+    float length = 0.0f;
     const detail::Backend& be_;
     uint32_t mask_;
     bool triggers_;
-    bool all_;
+    std::vector<RaycastHit>* all_;
 };
 
-std::vector<RaycastHit> CastRay(detail::Backend& be, glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                uint32_t mask, bool triggers, bool all) {
-    std::vector<RaycastHit> out;
+// The nearest hit, or every hit into *all (nearest first) when all is given.
+std::optional<RaycastHit> CastRay(detail::Backend& be, glm::vec3 origin, glm::vec3 direction,
+                                  float maxDistance, uint32_t mask, bool triggers,
+                                  std::vector<RaycastHit>* all) {
     const float len = glm::length(direction);
-    if (!(len > 1e-8f) || !std::isfinite(len) || std::isnan(maxDistance) || !(maxDistance > 0.0f)) return out;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return out;
-    const glm::vec3 dir = direction / len;
-    const float length = std::min(maxDistance, kLongestRay);
-    const btVector3 from = ToBt(origin);
-    const btVector3 to = ToBt(origin + dir * length);
+    if (!(len > 1e-8f) || !std::isfinite(len) || std::isnan(maxDistance) || !(maxDistance > 0.0f)) return {};
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return {};
     RayFilter cb(be, mask, triggers, all);
+    cb.origin = origin;
+    cb.dir = direction / len;
+    cb.length = std::min(maxDistance, kLongestRay);
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + cb.dir * cb.length);
     // The default convex ray test starts inside the shapes' margins and misses a face it starts
     // next to; the GJK cast measures against the true surface.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     be.world->rayTest(from, to, cb);
-    for (const auto& f : cb.found)
-        out.push_back({f.collider, origin + dir * (length * f.fraction), glm::normalize(f.normal),
-                       length * f.fraction});
-    std::stable_sort(out.begin(), out.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    return out;
+    if (all) {
+        // Equal distances keep the order found (insertion sort: stable without a buffer).
+        for (size_t i = 1; i < all->size(); ++i)
+            for (size_t k = i; k > 0 && (*all)[k].distance < (*all)[k - 1].distance; --k)
+                std::swap((*all)[k], (*all)[k - 1]);
+        return {};
+    }
+    if (!cb.nearest) return {};
+    return cb.Hit(*cb.nearest);
 }
 
 // Every collider a query shape touches.
 struct TouchCollector : btCollisionWorld::ContactResultCallback {
-    TouchCollector(const detail::Backend& be, const btCollisionObject& query, uint32_t mask, bool triggers)
-        : be_(be), query_(query), mask_(mask), triggers_(triggers) {}
+    TouchCollector(const detail::Backend& be, const btCollisionObject& query, uint32_t mask, bool triggers,
+                   std::vector<Collider*>& out)
+        : found(out), be_(be), query_(query), mask_(mask), triggers_(triggers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == detail::kColliderObject)
@@ -111,7 +126,7 @@ struct TouchCollector : btCollisionWorld::ContactResultCallback {
             found.push_back(c->collider);
         return 0;
     }
-    std::vector<Collider*> found;
+    std::vector<Collider*>& found;
     const detail::Backend& be_;
     const btCollisionObject& query_;
     uint32_t mask_;
@@ -178,30 +193,43 @@ struct MoverOverlap : btCollisionWorld::ContactResultCallback {
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 uint32_t layerMask, bool hitTriggers) {
     Flush();
-    auto hits = CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, false);
-    if (hits.empty()) return std::nullopt;
-    return hits.front();
+    return CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, nullptr);
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                  uint32_t layerMask, bool hitTriggers) {
+    std::vector<RaycastHit> hits;
+    RaycastAll(hits, origin, direction, maxDistance, layerMask, hitTriggers);
+    return hits;
+}
+
+void PhysicsWorld::RaycastAll(std::vector<RaycastHit>& hits, glm::vec3 origin, glm::vec3 direction,
+                              float maxDistance, uint32_t layerMask, bool hitTriggers) {
+    hits.clear();
     Flush();
-    return CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, true);
+    CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, &hits);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask,
                                                    bool hitTriggers) {
+    std::vector<Collider*> found;
+    OverlapSphere(found, centre, radius, layerMask, hitTriggers);
+    return found;
+}
+
+void PhysicsWorld::OverlapSphere(std::vector<Collider*>& found, glm::vec3 centre, float radius,
+                                 uint32_t layerMask, bool hitTriggers) {
+    found.clear();
     Flush();
     if (!(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
         !std::isfinite(centre.z))
-        return {};
+        return;
     btSphereShape sphere(std::min(radius, kLongestRay));
     btCollisionObject query;
     query.setCollisionShape(&sphere);
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-    TouchCollector cb(*backend_, query, layerMask, hitTriggers);
+    TouchCollector cb(*backend_, query, layerMask, hitTriggers, found);
     backend_->world->contactTest(&query, cb);
-    return std::move(cb.found);
 }
 
 std::optional<PhysicsWorld::SweepHit> PhysicsWorld::SweepCapsule(const CapsuleMover& mover, float radius,

@@ -10,6 +10,16 @@
 // and, if different, of its body's object. They are made after the world has stepped, from
 // copied lists, so they may add, disable or destroy colliders. A trigger-exit is made when the
 // other side leaves, is disabled or is deactivated; a destroyed side gets none.
+//
+// Sleeping: the contacts of two sleeping sides (a static collider counts as sleeping while it
+// stays still) are not read again; the pair keeps the state it had when they fell asleep, so a
+// touching pair goes on getting trigger-stay calls and gets no new collision-enter when it wakes
+// still touching.
+//
+// Parking: a dynamic body that asks for it (RigidBody::parkOutsideBounds, parkAtRest) is taken
+// out of the world once its centre leaves the active bounds or once it falls asleep; see
+// rigid_body.h for how it comes back. Leaving is like being deactivated for the other side of
+// each trigger pair it was in (a trigger-exit); the parked body itself gets no calls.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,10 +63,25 @@ class PhysicsWorld {
     // Every collider on the ray, nearest first.
     std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                        uint32_t layerMask = kAllLayers, bool hitTriggers = false);
+    // The same into `hits` (cleared first), so a caller that keeps the list allocates nothing.
+    void RaycastAll(std::vector<RaycastHit>& hits, glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                    uint32_t layerMask = kAllLayers, bool hitTriggers = false);
     // Every collider touching or inside the sphere, each once. Capsule movers are not colliders
     // for queries (rays and spheres meet a walker's ragdoll, not its capsule).
     std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask = kAllLayers,
                                          bool hitTriggers = false);
+    // The same into `found` (cleared first).
+    void OverlapSphere(std::vector<Collider*>& found, glm::vec3 centre, float radius,
+                       uint32_t layerMask = kAllLayers, bool hitTriggers = false);
+
+    // The box that parkable bodies stay in: the level's extent, grown by margin on every side. A
+    // body asking for it is parked once its centre is outside; bodies already outside are
+    // parked at the next step.
+    void SetActiveBounds(const glm::vec3& min, const glm::vec3& max, float margin = 0.0f);
+    // No bounds: nothing is parked for where it is (bodies parked so far stay parked).
+    void ClearActiveBounds();
+    // Bodies parked now.
+    int parkedCount() const;
 
     // Bullet objects currently in the broadphase (tests and benchmarks read it).
     int objectCount() const;
@@ -70,6 +95,8 @@ class PhysicsWorld {
     void RemoveCollider(Collider& collider);
     void AddJoint(Joint& joint);
     void RemoveJoint(Joint& joint);
+    // A parked body is handed out again: it enters the world at the next step or query.
+    void UnparkBody(RigidBody& body);
 
     // A capsule sweep for movers: the first solid the capsule meets moving from -> to.
     struct SweepHit {

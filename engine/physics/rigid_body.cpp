@@ -38,10 +38,16 @@ glm::vec3 RigidBody::velocity() const {
     return v + pending_.deltaV;
 }
 
+void RigidBody::Return() {
+    if (rec_.rec && rec_.rec->parked) engine().physics().UnparkBody(*this);
+}
+
 void RigidBody::SetVelocity(const glm::vec3& v) {
     if (!Finite(v)) return;
     pending_.velocity = v;
     pending_.deltaV = glm::vec3(0.0f);
+    pending_.any = true;
+    Return();
 }
 
 glm::vec3 RigidBody::angularVelocity() const {
@@ -50,11 +56,16 @@ glm::vec3 RigidBody::angularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(const glm::vec3& w) {
-    if (Finite(w)) pending_.angularVelocity = w;
+    if (!Finite(w)) return;
+    pending_.angularVelocity = w;
+    pending_.any = true;
+    Return();
 }
 
 void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
     if (isKinematic || !Finite(force)) return;
+    pending_.any = true;
+    Return();
     switch (mode) {
         case ForceMode::Force:
             pending_.force += force / SafeMass(mass);
@@ -87,15 +98,20 @@ void RigidBody::AddExplosionForce(float strength, const glm::vec3& centre, float
 }
 
 void RigidBody::MovePosition(const glm::vec3& position) {
-    if (Finite(position)) pending_.movePosition = position;
+    if (!Finite(position)) return;
+    pending_.movePosition = position;
+    pending_.any = true;
+    Return();
 }
 
 void RigidBody::MoveRotation(const glm::quat& rotation) {
     pending_.moveRotation = glm::normalize(rotation);
+    pending_.any = true;
+    Return();
 }
 
 void RigidBody::Sleep() {
-    if (rec_.rec && !isKinematic) {
+    if (rec_.rec && !rec_.rec->parked && !isKinematic) {
         rec_.rec->bt->setLinearVelocity(btVector3(0, 0, 0));
         rec_.rec->bt->setAngularVelocity(btVector3(0, 0, 0));
         rec_.rec->bt->forceActivationState(ISLAND_SLEEPING);
@@ -103,11 +119,17 @@ void RigidBody::Sleep() {
 }
 
 void RigidBody::WakeUp() {
-    if (rec_.rec) rec_.rec->bt->activate(true);
+    if (!rec_.rec) return;
+    Return();
+    rec_.rec->bt->activate(true);
 }
 
 bool RigidBody::IsSleeping() const {
-    return rec_.rec && !rec_.rec->bt->isActive();
+    return rec_.rec && (rec_.rec->parked || !rec_.rec->bt->isActive());
+}
+
+bool RigidBody::parked() const {
+    return rec_.rec && rec_.rec->parked;
 }
 
 namespace {
@@ -115,10 +137,13 @@ const Registration<RigidBody> kRigidBody("RigidBody", [](auto& t) {
     t.Field("mass", &RigidBody::mass);
     t.Field("drag", &RigidBody::drag);
     t.Field("angularDrag", &RigidBody::angularDrag);
+    t.Field("sleepThreshold", &RigidBody::sleepThreshold);
     t.Field("useGravity", &RigidBody::useGravity);
     t.Field("isKinematic", &RigidBody::isKinematic);
     t.Field("freezeRotation", &RigidBody::freezeRotation);
     t.Field("collisionDetection", &RigidBody::collisionDetection);
+    t.Field("parkOutsideBounds", &RigidBody::parkOutsideBounds);
+    t.Field("parkAtRest", &RigidBody::parkAtRest);
     t.Operation("WakeUp", &RigidBody::WakeUp);
 });
 }  // namespace

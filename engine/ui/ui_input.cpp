@@ -40,7 +40,7 @@ bool NameMatches(const Object& o, std::string_view name) {
 
 std::vector<Object*> UiDrawOrder(Engine& engine) {
     std::vector<Canvas*> canvases;
-    for (Canvas* c : engine.FindAll<Canvas>())
+    for (Canvas* c : engine.Each<Canvas>())
         if (c->isActiveAndEnabled() && c->isRoot()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -80,7 +80,7 @@ bool TapAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
 }
 
 Button* FindButton(Engine& engine, std::string_view name) {
-    for (Button* b : engine.FindAll<Button>())
+    for (Button* b : engine.Each<Button>())
         if (b->CanPress() && NameMatches(b->object(), name)) return b;
     return nullptr;
 }

@@ -21,37 +21,68 @@ void UpdateManager::OnDestroy() {
 // A failure inside a member's step is not caught here: it ends this frame's pass and reaches the
 // engine's handling of failures in frame calls.
 void UpdateManager::Frame() {
-    if (!enemies_.empty()) Step(enemies_);
-    if (!projectiles_.empty()) Step(projectiles_);
+    if (!enemies_.members.empty()) Step(enemies_);
+    if (!projectiles_.members.empty()) Step(projectiles_);
 }
 
 void UpdateManager::Step(Set& set) {
-    // Index walk: a registration made from inside a step cannot invalidate it.
-    for (size_t i = 0; i < set.size();) {
-        Member& m = set[i];
+    // Ends the walk however the pass ends (a failing step included) and drops the marked members.
+    struct Walk {
+        Set& set;
+        explicit Walk(Set& s) : set(s) { ++set.walking; }
+        ~Walk() {
+            if (--set.walking == 0) set.Compact();
+        }
+    } walk(set);
+    // Index walk: a registration made from inside a step appends and cannot invalidate it.
+    for (size_t i = 0; i < set.members.size(); ++i) {
+        Member& m = set.members[i];
+        if (m.removed) continue;
         if (m.isComponent && !m.owner) {
-            m = set.back();
-            set.pop_back();
+            m.removed = true;
+            set.holes = true;
             continue;
         }
         m.step->BatchUpdate();
-        ++i;
     }
+}
+
+size_t UpdateManager::Set::Count() const {
+    return static_cast<size_t>(std::count_if(members.begin(), members.end(), [](const Member& m) {
+        return !m.removed && (!m.isComponent || m.owner);
+    }));
+}
+
+void UpdateManager::Set::Compact() {
+    if (!holes) return;
+    holes = false;
+    std::erase_if(members, [](const Member& m) { return m.removed; });
 }
 
 void UpdateManager::Add(Set& set, IBatchUpdate* member) {
     if (!member) return;
-    for (const Member& m : set)
-        if (m.step == member) return;
     auto* component = dynamic_cast<engine::Component*>(member);
-    set.push_back({member, engine::Ref<engine::Component>(component), component != nullptr});
+    for (Member& m : set.members)
+        if (m.step == member) {
+            // Taken out and back in during one walk, it keeps its place; the handle is refreshed
+            // in case a destroyed member's memory now holds this one.
+            m.owner.Reset(component);
+            m.removed = false;
+            return;
+        }
+    set.members.push_back({member, engine::Ref<engine::Component>(component), component != nullptr});
 }
 
 void UpdateManager::Remove(Set& set, IBatchUpdate* member) {
-    auto it = std::find_if(set.begin(), set.end(), [member](const Member& m) { return m.step == member; });
-    if (it == set.end()) return;
-    *it = set.back();
-    set.pop_back();
+    auto it = std::find_if(set.members.begin(), set.members.end(),
+                           [member](const Member& m) { return m.step == member; });
+    if (it == set.members.end()) return;
+    if (set.walking > 0) {
+        it->removed = true;
+        set.holes = true;
+    } else {
+        set.members.erase(it);
+    }
 }
 
 void UpdateManager::RegisterSlicedUpdate(IBatchUpdate* m) {
@@ -68,8 +99,15 @@ void UpdateManager::DeregisterArrowSlicedUpdate(IBatchUpdate* m) {
 }
 
 void UpdateManager::clearList() {
-    enemies_.clear();
-    projectiles_.clear();
+    for (Set* set : {&enemies_, &projectiles_}) {
+        if (set->walking > 0) {
+            for (Member& m : set->members) m.removed = true;
+            set->holes = !set->members.empty();
+        } else {
+            set->members.clear();
+            set->holes = false;
+        }
+    }
 }
 
 }  // namespace game

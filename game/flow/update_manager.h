@@ -2,6 +2,11 @@
 // Update Method pattern, batched: one manager steps every registered enemy, then every registered
 // projectile, once per frame. Members are kept as handles, so a destroyed member is dropped instead
 // of being called.
+//
+// Changes during a pass are safe: a member removed while its set is being walked (an enemy that
+// dies inside its own step) is only marked, and the set is compacted once the walk ends, so every
+// other member present when the pass began is still stepped exactly once, in order. A member added
+// during the pass goes to the end of the set and is stepped in that same pass.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -27,16 +32,24 @@ class UpdateManager : public engine::Component {
     // Empties both sets.
     void clearList();
 
-    size_t enemyCount() const { return enemies_.size(); }
-    size_t projectileCount() const { return projectiles_.size(); }
+    // Members that would be stepped now (a walk over the set; for tests and benchmarks).
+    size_t enemyCount() const { return enemies_.Count(); }
+    size_t projectileCount() const { return projectiles_.Count(); }
 
   private:
     struct Member {
         IBatchUpdate* step;
         engine::Ref<engine::Component> owner;  // empty for members that are not components
         bool isComponent;
+        bool removed = false;  // left during a walk; dropped when the walk ends
     };
-    using Set = std::vector<Member>;
+    struct Set {
+        std::vector<Member> members;
+        int walking = 0;  // passes under way over this set
+        bool holes = false;
+        size_t Count() const;  // members still in, destroyed ones not counted
+        void Compact();
+    };
     static void Add(Set& set, IBatchUpdate* member);
     static void Remove(Set& set, IBatchUpdate* member);
     static void Step(Set& set);

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "game/flow/require.h"
 #include "game/weapons/arrows_manager.h"
+#include "game/weapons/nuke_manager.h"
 #include "game/weapons/sword_manager.h"
 #include "game/weapons/weapon_manager.h"
 
@@ -40,7 +41,7 @@ constexpr std::array<WeaponKind, 4> kKinds{{
      .name = "Nuke",
      .tag = "Nuke",
      .managerName = "NukeManager",
-     .manager = nullptr,
+     .manager = &Live<NukeManager>,
      .turnTap = 0.0f,
      .tapRepeat = 4.0f},
     {.weapon = Weapon::Grenade,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/content/content_library.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "tests/engine/content_fixture.h"
 #include "tests/engine/recording_component.h"
 
 using testing_support::CallLog;
@@ -10,6 +12,16 @@ using testing_support::Recorder;
 namespace {
 const engine::Registration<Recorder> kRecorder("TestRecorder",
                                                [](auto& t) { t.Field("label", &Recorder::label); });
+
+// Hides its own object when it wakes, as a panel that starts closed does.
+class SelfHider : public Recorder {
+  public:
+    void Wake() override {
+        Recorder::Wake();
+        object().SetActive(false);
+    }
+};
+const engine::Registration<SelfHider, Recorder> kSelfHider("TestSelfHider");
 
 class CoreLifecycle : public ::testing::Test {
   protected:
@@ -175,6 +187,68 @@ TEST_F(CoreLifecycle, ComponentAddedDuringFrameStartsNextFrame) {
     EXPECT_EQ(Take(), (Log{"r:wake", "r:enable"}));
     engine.RunFrame();
     EXPECT_EQ(Take(), (Log{"new:first", "new:frame", "new:late"}));
+}
+
+// A tree as content authors write it: two components on the root, a child with a grandchild, a
+// second child, and an object that hides itself in its wake with a component after it.
+constexpr const char* kTree = R"({"name": "Tree",
+  "components": [{"type": "TestRecorder", "label": "root1"}, {"type": "TestRecorder", "label": "root2"}],
+  "children": [
+    {"name": "First", "components": [{"type": "TestRecorder", "label": "first"}],
+     "children": [{"name": "Deep", "components": [{"type": "TestRecorder", "label": "deep"}]}]},
+    {"name": "Off", "active": false, "components": [{"type": "TestRecorder", "label": "off"}]},
+    {"name": "Panel",
+     "components": [{"type": "TestSelfHider", "label": "hider"}, {"type": "TestRecorder", "label": "behind"}],
+     "children": [{"name": "Button", "components": [{"type": "TestRecorder", "label": "button"}]}]},
+    {"name": "Second", "components": [{"type": "TestRecorder", "label": "second"}]}]})";
+
+Log Wakes(const Log& log) {
+    Log out;
+    for (const std::string& line : log)
+        if (line.ends_with(":wake")) out.push_back(line.substr(0, line.size() - 5));
+    return out;
+}
+
+TEST_F(CoreLifecycle, WakeRunsInFileOrderParentsBeforeChildrenComponentsAsListed) {
+    testing_support::TempContent files;
+    files.Write("templates/tree.json", kTree);
+    files.Write("scenes/Main.json", std::string(R"({"objects": [)") + kTree + R"(,
+        {"name": "Later", "components": [{"type": "TestRecorder", "label": "later"}]}]})");
+    engine::ContentLibrary lib(files.dir());
+    engine.SetContent(&lib);
+    // The hidden panel's other components and children wake only once it is shown.
+    const Log tree{"root1", "root2", "first", "deep", "hider", "second"};
+    const Log shown{"behind", "button"};
+
+    engine.LoadScene("Main");
+    engine.RunFrame();
+    Log expected = tree;
+    expected.push_back("later");
+    EXPECT_EQ(Wakes(Take()), expected) << "scene load";
+    engine.scene().Find("Tree/Panel")->SetActive(true);
+    EXPECT_EQ(Wakes(Take()), shown) << "scene load, panel shown";
+
+    engine::Object& copy = engine.Instantiate(lib.Template("tree"));
+    EXPECT_EQ(Wakes(Take()), tree) << "instantiation";
+    copy.FindChild("Panel")->SetActive(true);
+    EXPECT_EQ(Wakes(Take()), shown) << "instantiation, panel shown";
+}
+
+TEST_F(CoreLifecycle, AComponentThatHidesItsObjectInItsWakeLeavesTheRestAsleep) {
+    engine::Object& panel = engine.CreateObject("panel");
+    panel.SetActive(false);
+    auto& hider = panel.AddComponent<SelfHider>();
+    hider.label = "hider";
+    Add(panel, "behind");
+    Add(panel.AddChild("button"), "button");
+    Take();
+    panel.SetActive(true);
+    // The hider enables only when the object is next shown; the others wake then.
+    EXPECT_EQ(Take(), (Log{"hider:wake"}));
+    engine.RunFrame();
+    EXPECT_EQ(Take(), Log{});
+    panel.SetActive(true);
+    EXPECT_EQ(Take(), (Log{"hider:enable", "behind:wake", "behind:enable", "button:wake", "button:enable"}));
 }
 
 TEST(CoreRandom, SameSeedSameSequenceAndRanges) {

@@ -5,6 +5,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_types.h"
 
 namespace testing_support {
 
@@ -28,8 +30,14 @@ class Recorder : public engine::Component {
     void LateFrame() override { Log("late"); }
     void OnDisable() override { Log("disable"); }
     void OnDestroy() override { Log("destroy"); }
+    void TriggerEnter(engine::Collider& c) override { Log("trigger enter " + c.object().name); }
+    void TriggerStay(engine::Collider& c) override { Log("trigger stay " + c.object().name); }
+    void TriggerExit(engine::Collider& c) override { Log("trigger exit " + c.object().name); }
+    void CollisionEnter(const engine::Collision& c) override {
+        Log("collision " + (c.collider ? c.collider->object().name : std::string("?")));
+    }
 
-    void Log(const char* call) { CallLog().push_back(label + ":" + call); }
+    void Log(const std::string& call) { CallLog().push_back(label + ":" + call); }
 };
 
 }  // namespace testing_support

@@ -31,7 +31,8 @@ class WeaponShots : public WeaponsStage {
         Weapon::Weapon_ weapon;
         double at;  // seconds after the request
     };
-    // Runs frames for up to `seconds` and reports the first arrow or sword strike that leaves.
+    // Runs frames for up to `seconds` and reports the first arrow, sword strike or nuke that
+    // leaves.
     std::optional<Shot> FirstShot(double seconds) {
         game::ArrowsManager* live = game::ArrowsManager::instance;
         const int arrowsBefore = live ? live->nextArrowIndex() : 0;
@@ -43,6 +44,10 @@ class WeaponShots : public WeaponsStage {
             // A strike starts by taking the blade off its parent.
             if (game::SwordManager* sword = game::SwordManager::instance)
                 if (sword->sword()->object().parent() == nullptr) return Shot{Weapon::Sword, at};
+            // A drop starts by taking a nuke out of the pool.
+            if (game::NukeManager* nuke = game::NukeManager::instance)
+                for (const auto& n : nuke->nukes())
+                    if (n->object().activeSelf()) return Shot{Weapon::Nuke, at};
         }
         return std::nullopt;
     }
@@ -65,13 +70,14 @@ class WeaponTable : public WeaponShots {
     }
     bool AnythingRunning() const {
         return arrows->launchRunning() || arrows->tapRunning() || swords->launchRunning() ||
-               swords->tapRunning();
+               swords->tapRunning() || nukes->launchRunning() || nukes->tapRunning();
     }
     // Back to the parked state between cases.
     void Settle() {
         swm->StopWeapons();
-        RunFor(2.0);  // a strike already under way lands and its tweens end
+        RunFor(2.0);  // a strike or an explosion already under way ends
         swords->ResetSword();
+        nukes->ResetNukes();
         swm->AS->Stop();
     }
 };
@@ -81,17 +87,18 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         int weapon;
         bool arrowStream;  // running right after the switch
         bool swordTap;
+        bool nukeTap;
         std::optional<Weapon::Weapon_> fires;
         double at;
         bool sound;
     };
     const Case cases[] = {
-        {Weapon::Arrow, true, false, Weapon::Arrow, 2.0 / 60.0, true},
-        {Weapon::Sword, false, true, Weapon::Sword, 1.0 + 3.0 / 60.0, true},
-        // Not built yet: the rotation moves on to them, but nothing fires.
-        {Weapon::Nuke, false, false, std::nullopt, 0.0, true},
-        {Weapon::Grenade, false, false, std::nullopt, 0.0, true},
-        {kNoWeapon, false, false, std::nullopt, 0.0, false},
+        {Weapon::Arrow, true, false, false, Weapon::Arrow, 2.0 / 60.0, true},
+        {Weapon::Sword, false, true, false, Weapon::Sword, 1.0 + 3.0 / 60.0, true},
+        {Weapon::Nuke, false, false, true, Weapon::Nuke, 3.0 / 60.0, true},
+        // Not built yet: the rotation moves on to it, but nothing fires.
+        {Weapon::Grenade, false, false, false, std::nullopt, 0.0, true},
+        {kNoWeapon, false, false, false, std::nullopt, 0.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.weapon));
@@ -103,8 +110,10 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         EXPECT_EQ(player->SelectedWeapon, c.weapon);
         EXPECT_EQ(arrows->launchRunning(), c.arrowStream);
         EXPECT_EQ(swords->tapRunning(), c.swordTap);
+        EXPECT_EQ(nukes->tapRunning(), c.nukeTap);
         EXPECT_FALSE(arrows->tapRunning());
         EXPECT_FALSE(swords->launchRunning());
+        EXPECT_FALSE(nukes->launchRunning());
         EXPECT_EQ(swm->AS->isPlaying(), c.sound);
         const std::optional<Shot> shot = FirstShot(2.0);
         ASSERT_EQ(shot.has_value(), c.fires.has_value());
@@ -123,7 +132,7 @@ TEST_F(WeaponTable, ThePlayersLaunchGoesToTheSelectedWeaponsManager) {
     };
     const Case cases[] = {{Weapon::Arrow, Weapon::Arrow},
                           {Weapon::Sword, Weapon::Sword},
-                          {Weapon::Nuke, std::nullopt},
+                          {Weapon::Nuke, Weapon::Nuke},
                           {Weapon::Grenade, std::nullopt},
                           {kNoWeapon, std::nullopt}};
     for (const Case& c : cases) {
@@ -148,13 +157,16 @@ TEST_F(WeaponTable, StoppingTheWeaponsStopsEveryManager) {
     arrows->TapToLaunch(5.0f);
     swords->SwordLaunch(player);
     swords->TapToLaunch(1.0f);
+    nukes->NukeLaunch(player);
+    nukes->TapToLaunch(5.0f);
     engine.RunFrame();
     ASSERT_TRUE(arrows->launchRunning() && arrows->tapRunning() && swords->launchRunning() &&
-                swords->tapRunning());
+                swords->tapRunning() && nukes->launchRunning() && nukes->tapRunning());
     const int handed = arrows->nextArrowIndex();
     swm->StopWeapons();
     EXPECT_FALSE(AnythingRunning());
     EXPECT_FALSE(swords->sword()->Mesh_->enabled()) << "the sword's own part of the stop";
+    for (const auto& n : nukes->nukes()) EXPECT_FALSE(n->object().activeSelf()) << "the nuke's own part";
     RunFor(6.0);
     EXPECT_EQ(arrows->nextArrowIndex(), handed);
 }
@@ -162,7 +174,8 @@ TEST_F(WeaponTable, StoppingTheWeaponsStopsEveryManager) {
 TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
     arrows->ArrowLaunch(player);
     swords->SwordLaunch(player);
-    RunFor(0.3);  // arrows in the air, the blade on its way down
+    nukes->NukeLaunch(player);
+    RunFor(0.3);  // arrows in the air, the blade and a nuke on their way down
     ASSERT_EQ(swords->sword()->object().parent(), nullptr);
     const int cursor = arrows->nextArrowIndex();
     gm->ResetGamePlay();
@@ -174,6 +187,10 @@ TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
     EXPECT_EQ(arrows->nextArrowIndex(), cursor);
     EXPECT_EQ(swords->sword()->object().parent(), pooled);
     EXPECT_EQ(swords->sword()->transform().localPosition, glm::vec3(1000.0f));
+    for (const auto& n : nukes->nukes()) {
+        EXPECT_FALSE(n->object().activeSelf());
+        EXPECT_EQ(n->object().parent(), pooled);
+    }
     EXPECT_EQ(store.GetInt(game::GameConstraints::DontDestroyCheck, 0), 1);
 }
 
@@ -185,7 +202,7 @@ TEST_F(WeaponTable, TheShopsPurchaseReachesOnlyItsOwnWeaponsManager) {
     };
     const Case cases[] = {{Weapon::Arrow, true},
                           {Weapon::Sword, true},
-                          {Weapon::Nuke, false},
+                          {Weapon::Nuke, true},
                           {Weapon::Grenade, false},
                           {kNoWeapon, false}};
     for (const Case& c : cases) {
@@ -219,9 +236,7 @@ TEST_P(MissingManager, FailsItsLaunchAndTurnAndLeavesTheRestQuiet) {
     const MissingCase c = GetParam();
     BuildManagers();
     engine.RunFrame();
-    engine::Component& gone = c.missing == Weapon::Arrow ? static_cast<engine::Component&>(*arrows)
-                                                         : static_cast<engine::Component&>(*swords);
-    engine.Destroy(gone);
+    engine.Destroy(*game::FindWeaponKind(c.missing)->manager());
     engine.RunFrame();
     ASSERT_EQ(game::FindWeaponKind(c.missing)->manager(), nullptr) << "the instance went with it";
 
@@ -257,14 +272,15 @@ TEST_P(MissingManager, FailsItsLaunchAndTurnAndLeavesTheRestQuiet) {
 
 INSTANTIATE_TEST_SUITE_P(Weapons, MissingManager,
                          testing::Values(MissingCase{Weapon::Arrow, Weapon::Sword},
-                                         MissingCase{Weapon::Sword, Weapon::Arrow}),
+                                         MissingCase{Weapon::Sword, Weapon::Arrow},
+                                         MissingCase{Weapon::Nuke, Weapon::Sword}),
                          [](const testing::TestParamInfo<MissingCase>& param) {
                              return std::string(Name(param.param.missing));
                          });
 
 TEST_F(WeaponTable, AWeaponNotBuiltYetIsLoggedOnceAtMost) {
     testing_support::LogCapture log;
-    for (Weapon::Weapon_ w : {Weapon::Nuke, Weapon::Grenade}) {
+    for (Weapon::Weapon_ w : {Weapon::Grenade}) {
         for (int i = 0; i < 3; ++i) {
             swm->CurrentWeapons.Weapons = {w};
             swm->SwitchWeapon(0);
@@ -274,13 +290,10 @@ TEST_F(WeaponTable, AWeaponNotBuiltYetIsLoggedOnceAtMost) {
             RunFor(0.1);
         }
     }
-    int nuke = 0, grenade = 0;
-    for (const std::string& line : log.Lines(spdlog::level::warn)) {
-        nuke += line.find("Nuke") != std::string::npos;
+    int grenade = 0;
+    for (const std::string& line : log.Lines(spdlog::level::warn))
         grenade += line.find("Grenade") != std::string::npos;
-    }
     // Once per run: an earlier test in the same process may already have said it.
-    EXPECT_LE(nuke, 1);
     EXPECT_LE(grenade, 1);
     EXPECT_FALSE(AnythingRunning());
 }

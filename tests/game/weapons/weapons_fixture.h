@@ -14,6 +14,7 @@
 #include "engine/media/audio_source.h"
 #include "engine/media/camera.h"
 #include "engine/media/line_renderer.h"
+#include "engine/media/particle_effect.h"
 #include "engine/media/renderer.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -32,6 +33,8 @@
 #include "game/player/player_controller.h"
 #include "game/weapons/arrow_info.h"
 #include "game/weapons/arrows_manager.h"
+#include "game/weapons/nuke_info.h"
+#include "game/weapons/nuke_manager.h"
 #include "game/weapons/sword_effect_trigger.h"
 #include "game/weapons/sword_info.h"
 #include "game/weapons/sword_manager.h"
@@ -119,7 +122,8 @@ class WeaponsStage : public ::testing::Test {
         path->SetPositions(std::move(p));
     }
 
-    // Wakes the pooled managers (arrows, sword) and the switch manager, in the scene's order.
+    // Wakes the pooled managers (arrows, sword, nukes) and the switch manager, in the scene's
+    // order. The nukes are made from `nukePrefab` when a test sets one, else from a small one.
     void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow},
                                                             {3.0f, game::Weapon::Sword}}) {
         pooled = &engine.CreateObject("Pooled");
@@ -129,6 +133,8 @@ class WeaponsStage : public ::testing::Test {
         arrows->ArrowRange = 20.0f;
         swords = &pooled->AddComponent<game::SwordManager>();
         swords->SwordPrefab = &MakeSwordPrefab();
+        nukes = &pooled->AddComponent<game::NukeManager>();
+        nukes->NukePrefab = nukePrefab ? nukePrefab : &MakeNukePrefab();
         pooled->SetActive(true);
 
         engine::Object& swmObject = engine.CreateObject("SwitchWeapon");
@@ -179,6 +185,30 @@ class WeaponsStage : public ::testing::Test {
         return info;
     }
 
+    // A bare nuke: body, collider, sound source, one-effect blast and trail, an inactive killer
+    // volume.
+    game::NukeInfo& MakeNukePrefab() {
+        auto& o = *prefabs.emplace_back(std::make_unique<engine::Object>("NukePrefab"));
+        o.tag = "Nuke";
+        auto& info = o.AddComponent<game::NukeInfo>();
+        info.rig = &o.AddComponent<engine::RigidBody>();
+        info.rig->isKinematic = true;
+        info.col_ = &o.AddComponent<engine::CapsuleCollider>();
+        info.AS = &o.AddComponent<engine::AudioSource>();
+        info.Mesh_ = &o.AddChild("Body").AddComponent<engine::MeshRenderer>();
+        engine::Object& rest = o.AddChild("BlastRest");
+        info.BlastParticleParent = &rest;
+        info.BlastParticles.push_back(&rest.AddChild("Blast").AddComponent<engine::ParticleEffect>());
+        info.TrailParticles.push_back(&o.AddChild("Trail").AddComponent<engine::ParticleEffect>());
+        engine::Object& killer = o.AddChild("KillerObj");
+        killer.tag = "KillerObj";
+        killer.SetActive(false);
+        auto& volume = killer.AddComponent<engine::SphereCollider>();
+        volume.isTrigger = true;
+        info.KillerObj = &volume;
+        return info;
+    }
+
     // Does the transform point exactly along the aim (within a thousandth of a degree)?
     bool AlongTheAim(const engine::Transform& t) const {
         const glm::vec3 a = t.forward();
@@ -209,6 +239,8 @@ class WeaponsStage : public ::testing::Test {
     engine::Object* pooled = nullptr;
     game::ArrowsManager* arrows = nullptr;
     game::SwordManager* swords = nullptr;
+    game::NukeManager* nukes = nullptr;
+    game::NukeInfo* nukePrefab = nullptr;
     game::SwtichWeaponManager* swm = nullptr;
 };
 

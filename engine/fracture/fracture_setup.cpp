@@ -1,0 +1,58 @@
+#include "engine/fracture/fracture_setup.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/fracture/fracture.h"
+
+namespace engine {
+namespace {
+
+// Per engine: the set-up hook and what this frame's ahead-of-time cuts have cost.
+struct FractureService {
+    FractureSetUpHook hook;
+    uint64_t frame = 0;
+    double spent = 0.0;
+};
+
+// Idle-frame cutting may take this long per frame.
+constexpr double kBudgetSeconds = 0.002;
+
+FractureService& ServiceOf(Engine& engine) {
+    if (FractureService* s = engine.services().Find<FractureService>()) return *s;
+    return engine.services().Set(std::make_shared<FractureService>());
+}
+
+}  // namespace
+
+void SetFragmentSetUp(Engine& engine, FractureSetUpHook hook) {
+    ServiceOf(engine).hook = std::move(hook);
+}
+
+void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp) {
+    FractureService* s = engine.services().Find<FractureService>();
+    if (!s || !s->hook) return;
+    const FractureSetUpHook hook = s->hook;  // the hook may replace itself
+    engine.SafeCall(setUp.fracture, "fragment set-up", [&] { hook(setUp); });
+}
+
+namespace detail {
+
+bool FractureBudgetLeft(Engine& engine) {
+    FractureService& s = ServiceOf(engine);
+    if (s.frame != engine.time().frame) {
+        s.frame = engine.time().frame;
+        s.spent = 0.0;
+    }
+    return s.spent < kBudgetSeconds;
+}
+
+void SpendFractureBudget(Engine& engine, double seconds) {
+    FractureService& s = ServiceOf(engine);
+    s.spent += std::max(seconds, 1e-9);
+}
+
+}  // namespace detail
+
+}  // namespace engine

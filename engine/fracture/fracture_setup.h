@@ -1,0 +1,47 @@
+#pragma once
+// The hook through which a program sets up every object the fracture library gives a new mesh
+// collider: each fragment of a demolition, and a fracture object that wakes with no collider of
+// its own. It runs once per object, right after the collider, the body and the fracture
+// component are in place and before the object's first physics step. One hook per engine:
+//
+//   engine::SetFragmentSetUp(engine, [](engine::FractureSetUp& s) {
+//       for (engine::Renderer* r : s.renderers) r->castShadows = false;
+//   });
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class Object;
+class Fracture;
+class MeshCollider;
+class RigidBody;
+class Renderer;
+
+struct FractureSetUp {
+    Object& object;
+    Fracture& fracture;
+    MeshCollider& collider;  // the new collider (the first, when a mesh of several pieces got one each)
+    RigidBody* body;         // the object's rigid body, or nullptr
+    // The object's own renderer first, then the renderer of the cut faces (a child) if any.
+    std::vector<Renderer*> renderers;
+    // A fragment of a demolition; false for a fracture object set up without a collider.
+    bool fragment;
+};
+
+using FractureSetUpHook = std::function<void(FractureSetUp&)>;
+
+// Installs the hook on the engine; an empty function removes it. A failure thrown by the hook is
+// logged with the object's path and does not stop the demolition.
+void SetFragmentSetUp(Engine& engine, FractureSetUpHook hook);
+// Runs the engine's hook, if one is installed.
+void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp);
+
+namespace detail {
+// Cuts made ahead of demolitions share a time budget per frame (at least one cut a frame).
+bool FractureBudgetLeft(Engine& engine);
+void SpendFractureBudget(Engine& engine, double seconds);
+}  // namespace detail
+
+}  // namespace engine
