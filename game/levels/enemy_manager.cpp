@@ -7,7 +7,10 @@
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/media/material.h"
+#include "game/analytics/run_summary.h"
+#include "game/enemies/enemy_archer_controller.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/enemies/enemy_spear_controller.h"
 #include "game/interface/sounds_manager.h"
 #include "game/weapons/arrow_info.h"
 
@@ -34,6 +37,14 @@ const engine::Registration<EnemyManager> kReg("EnemyManager", [](auto& t) {
 constexpr float kGiantSpeed = 20.0f;
 constexpr float kRunSpeed = 15.0f;
 constexpr float kWalkSpeed = 5.0f;
+
+// The ranged component that answers for the enemy's kind: a spear thrower's for EnemySpear, an
+// archer's for EnemyArcher; nullptr for the other kinds or when the component is missing.
+RangedEnemyController* RangedOf(EnemyController& EC) {
+    if (EC.MyType.IsEnemySpear()) return EC.object().GetComponent<EnemySpearController>();
+    if (EC.MyType.IsEnemyArcher()) return EC.object().GetComponent<EnemyArcherController>();
+    return nullptr;
+}
 
 }  // namespace
 
@@ -83,6 +94,7 @@ EnemyController* EnemyManager::GetEnemyPrefab(const EnemyType& enemyType) {
     } else {
         enemy->enemyspeed = enemy->MyType.Run ? kRunSpeed : kWalkSpeed;
     }
+    CountInRun(engine(), "created", EnemyType::Name(enemy->MyType.enemyType));
     return enemy;
 }
 
@@ -90,19 +102,19 @@ bool EnemyManager::IDontUseMoveDirection(EnemyController& EC) {
     return EC.MyType.IsEnemyUnarmored() || EC.MyType.IsEnemyGaintUnarmored();
 }
 
+// Called from the death itself, so no check of `dead` here.
 void EnemyManager::EnemyDeath(EnemyController& EC) {
-    // Archers and spear throwers cancel their projectile in flight here (KillArrow / KillSpear).
-    (void)EC;
+    if (RangedEnemyController* ranged = RangedOf(EC)) ranged->KillProjectile();  // KillArrow, KillSpear
 }
 
 void EnemyManager::WeaponReadyBeforeAttack(EnemyController& EC) {
     if (EC.dead) return;
-    // Archers and spear throwers ready their projectile here (ReadyWeapon).
+    if (RangedEnemyController* ranged = RangedOf(EC)) ranged->ReadyWeapon();
 }
 
 void EnemyManager::WeaponAttackUsingAnimation(EnemyController& EC) {
     if (EC.dead) return;
-    // Archers and spear throwers throw here (ShootArrow / ShootSpear).
+    if (RangedEnemyController* ranged = RangedOf(EC)) ranged->ShootProjectile();  // ShootArrow, ShootSpear
 }
 
 void EnemyManager::ArrowAdjustmentWhenHitEnemySkin(ArrowInfo* AI, engine::Transform& Parent,

@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/player_manager.h"
 #include "game/interface/vibration_bridge.h"
 #include "game/player/player_controller.h"
@@ -20,6 +21,7 @@ void PlayerHealthTrigger::TriggerEnter(engine::Collider& other) {
     My_Vibration::Vibrate_It(engine(), kHitVibrationMs);
     // The projectile stays visible in the player's face for a moment before it is put away.
     StartRoutine(DelayHide(engine::Ref<engine::Object>(&projectile)));
+    CountInRun(engine(), "hitsTaken");
     PlayerManager::Current().HitByEnemyWeapon(1);
 }
 

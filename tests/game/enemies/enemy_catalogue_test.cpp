@@ -58,6 +58,7 @@ TEST_F(EnemyCatalogueTest, UnknownKindsGiveNothingAndAnEmptyKindFails) {
     type.enemyType = static_cast<Kind>(7);
     EXPECT_EQ(catalogue->GetEnemyPrefab(type), nullptr);
     type.enemyType = Kind::EnemySpear;
+    catalogue->EnemySpearPrefab.Prefabs.clear();
     EXPECT_THROW(catalogue->GetEnemyPrefab(type), std::runtime_error);
     catalogue->EnemySpearPrefab.Prefabs.push_back({});
     EXPECT_THROW(catalogue->GetEnemyPrefab(type), std::runtime_error);
