@@ -113,18 +113,59 @@ TEST_F(WeaponShopTest, APurchaseAtExactlyThePriceLeavesNothingAndIsSaved) {
 }
 
 // With every slot taken, the selected weapon goes last and the oldest entry drops out.
-TEST_F(WeaponShopTest, SelectingIntoAFullLoadoutDropsTheOldest) {
-    Open({.tutorialDone = 1,
-          .owned = {Weapon::Arrow, Weapon::Sword, Weapon::Nuke, Weapon::Grenade},
-          .loadout = R"({"Weapons":[0,1,2]})"});
-    ASSERT_EQ(Switcher().LoadoutCapacity(), 3) << "the authored slot count";
-    Press(Weapon::Grenade);
-    EXPECT_EQ(Loadout(), (std::vector<W>{Weapon::Sword, Weapon::Nuke, Weapon::Grenade}));
-    EXPECT_EQ(store.GetString("CurrentSelectedWeapons"), R"({"Weapons":[1,2,3]})");
-    EXPECT_EQ(ShownSlots(), Loadout());
-    EXPECT_FALSE(ButtonOf(Weapon::Arrow).WeaponNumber->object().activeSelf());
-    EXPECT_EQ(ButtonOf(Weapon::Sword).WeaponNumber->text, "1");
-    EXPECT_EQ(ButtonOf(Weapon::Grenade).WeaponNumber->text, "3");
+// The loadout holds as many weapons as there are slots; with every slot taken, a selected or bought
+// weapon goes last and the oldest entry drops out.
+TEST_F(WeaponShopTest, AWeaponAddedToAFullLoadoutDropsTheOldest) {
+    const std::vector<W> all = {Weapon::Arrow, Weapon::Sword, Weapon::Nuke, Weapon::Grenade};
+    struct Case {
+        const char* what;
+        Progress progress;
+        size_t slots;
+        W pressed;
+        std::vector<W> loadout;
+        const char* stored;
+        int coins;
+    };
+    const Case cases[] = {
+        {"selected into the authored three slots",
+         {.tutorialDone = 1, .owned = all, .loadout = R"({"Weapons":[0,1,2]})"},
+         3,
+         Weapon::Grenade,
+         {Weapon::Sword, Weapon::Nuke, Weapon::Grenade},
+         R"({"Weapons":[1,2,3]})",
+         0},
+        {"bought into the authored three slots",
+         {.coins = 100,
+          .tutorialDone = 1,
+          .owned = {Weapon::Arrow, Weapon::Sword, Weapon::Nuke},
+          .loadout = R"({"Weapons":[0,1,2]})"},
+         3,
+         Weapon::Grenade,
+         {Weapon::Sword, Weapon::Nuke, Weapon::Grenade},
+         R"({"Weapons":[1,2,3]})",
+         0},
+        {"selected into a bar of two slots",
+         {.tutorialDone = 1, .owned = all, .loadout = R"({"Weapons":[0,1]})"},
+         2,
+         Weapon::Nuke,
+         {Weapon::Sword, Weapon::Nuke},
+         R"({"Weapons":[1,2]})",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.progress);
+        Shop().selectweapons.resize(c.slots);
+        EXPECT_EQ(Switcher().LoadoutCapacity(), static_cast<int>(c.slots));
+        Press(c.pressed);
+        EXPECT_EQ(Loadout(), c.loadout);
+        EXPECT_EQ(store.GetString("CurrentSelectedWeapons"), c.stored);
+        EXPECT_EQ(store.GetInt("Coins", -1), c.coins);
+        EXPECT_EQ(ShownSlots(), Loadout());
+        EXPECT_FALSE(ButtonOf(Weapon::Arrow).WeaponNumber->object().activeSelf());
+        EXPECT_EQ(ButtonOf(c.loadout.front()).WeaponNumber->text, "1");
+        EXPECT_EQ(ButtonOf(c.pressed).WeaponNumber->text, std::to_string(c.slots));
+    }
 }
 
 TEST_F(WeaponShopTest, TheTutorialLiftsTheThirdButtonAQuarterSecondAfterLaterLevelsStart) {
