@@ -124,9 +124,9 @@ void AutoplayDriver::Poll(engine::InputFrame& frame) {
             // Shop first, then tap until play starts (the start input opens a second after the
             // scene loads). A tap on the shop is never also the start.
             if (now - lastTap_ < kTapEvery) break;
-            if (shopper_.Open() && now - stateSince_ < kLookAtShop) break;
+            if (mode_ == Mode::Aim && shopper_.Open() && now - stateSince_ < kLookAtShop) break;
             lastTap_ = now;
-            if (!shopper_.TapNext()) frame.keysDown.insert('D');
+            if (mode_ != Mode::Aim || !shopper_.TapNext()) frame.keysDown.insert('D');
             break;
         case game::GameManager::GameState::GamePlay:
             if (mode_ == Mode::Aim) Aim(frame);

@@ -31,8 +31,9 @@ namespace frontend {
 class AutoplayDriver : public engine::InputDriver {
   public:
     enum class Mode {
-        Aim,   // plays: aims and taps through the screens
-        Idle,  // taps through the screens but never aims, so the enemies can win
+        Aim,   // plays: shops, aims and taps through the screens
+        Idle,  // taps through the screens but never aims nor shops (a nuke wins unaimed), so the
+               // enemies can win
     };
 
     // Plays from `startAfter` seconds of game time on; gives no input before.

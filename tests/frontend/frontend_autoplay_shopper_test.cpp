@@ -26,8 +26,8 @@ class AutoplayShopperTest : public testing_support::WeaponShopFixture {
     };
     // Lets the driver play the main menu until play starts. It comes to the menu once the start
     // input is open, so a shop tap that also counted as the start would start the level at once.
-    Visit PlayTheMenu() {
-        frontend::AutoplayDriver driver(engine, engine.time().now + 1.5);
+    Visit PlayTheMenu(frontend::AutoplayDriver::Mode mode = frontend::AutoplayDriver::Mode::Aim) {
+        frontend::AutoplayDriver driver(engine, engine.time().now + 1.5, mode);
         engine.input().SetDriver(&driver);
         Visit v;
         const bool started = RunUntil(
@@ -109,6 +109,15 @@ TEST_F(AutoplayShopperTest, FollowsTheTutorialsHandFirst) {
     EXPECT_EQ(poor.coinsWhenTutorialEnded, 3);
     EXPECT_EQ(poor.loadoutAtStart, (std::vector<W>{Weapon::Arrow, Weapon::Sword}));
     EXPECT_EQ(poor.coinsAtStart, 3);
+}
+
+// The idle player, there to lose, leaves the shop alone: a nuke would win its levels unaimed.
+TEST_F(AutoplayShopperTest, TheIdlePlayerNeverShops) {
+    Open({.coins = 110});
+    const Visit v = PlayTheMenu(frontend::AutoplayDriver::Mode::Idle);
+    EXPECT_EQ(v.coinsWhenTutorialEnded, std::nullopt);
+    EXPECT_EQ(v.loadoutAtStart, (std::vector<W>{Weapon::Arrow, Weapon::Sword}));
+    EXPECT_EQ(v.coinsAtStart, 110);
 }
 
 }  // namespace
