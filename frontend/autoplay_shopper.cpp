@@ -1,5 +1,6 @@
 #include "frontend/autoplay_shopper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ bool OwnedOutsideTheLoadout(const game::WeaponUIInfo& b) {
 
 void AutoplayShopper::Begin() {
     bought_ = followedHand_ = selected_ = false;
+    tried_.clear();
 }
 
 bool AutoplayShopper::Open() const {
@@ -83,7 +85,7 @@ bool AutoplayShopper::TapNext() {
     const game::UIManager* ui = game::UIManager::instance;
     const std::optional<int> coins = ui ? NumberOn(ui->CoinText) : std::nullopt;
 
-    engine::Button* pointedAt = nullptr;
+    const game::WeaponUIInfo* pointedAt = nullptr;
     engine::Button* outside = nullptr;
     for (const auto& ref : shop->weapons) {
         const game::WeaponUIInfo* b = ref.Get();
@@ -91,19 +93,24 @@ bool AutoplayShopper::TapNext() {
         engine::Button* press = Reachable(*b);
         if (!press) continue;
         if (Locked(*b)) {
+            // A locked weapon is tapped once a visit: a purchase that did not go through (the
+            // counter showed more than the balance) is not tried again and again.
+            if (std::find(tried_.begin(), tried_.end(), b->weapon) != tried_.end()) continue;
             const std::optional<int> price = NumberOn(b->WeaponNumber);
             if (coins && price && *price <= *coins) {
                 bought_ = true;
+                tried_.push_back(b->weapon);
                 return Tap(*press);
             }
-            if (!pointedAt) pointedAt = press;
+            if (!pointedAt) pointedAt = b;
         } else if (OwnedOutsideTheLoadout(*b) && !outside) {
             outside = press;
         }
     }
     if (ui && Shown(ui->TutorialHand) && pointedAt && !followedHand_) {
         followedHand_ = true;
-        return Tap(*pointedAt);
+        tried_.push_back(pointedAt->weapon);
+        return Tap(*Reachable(*pointedAt));
     }
     if (!bought_ && !selected_ && outside) {
         selected_ = true;

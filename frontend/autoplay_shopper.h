@@ -3,12 +3,16 @@
 // player does: a button with a coin icon is a locked weapon with its price beside the icon, an
 // owned weapon without a number is not in the loadout, and the coin counter is the balance. It
 // taps, one tap a call, in this order:
-//   1. a locked weapon it can afford;
+//   1. a locked weapon it can afford (each locked weapon once a visit);
 //   2. while the tutorial's hand is up, the locked weapon the hand points at, once;
 //   3. when it bought nothing this visit, one owned weapon that is not in the loadout, once.
 // A tap goes through the same path as a player's click, at the button's centre, and only to a
 // button that nothing covers there (the tutorial's backdrop covers all but the lifted button).
+#include <vector>
+
 #include <glm/glm.hpp>
+
+#include "game/weapons/weapon.h"
 
 namespace engine {
 class Engine;
@@ -44,6 +48,8 @@ class AutoplayShopper {
     bool bought_ = false;
     bool followedHand_ = false;
     bool selected_ = false;
+    // The locked weapons tapped this visit.
+    std::vector<game::Weapon::Weapon_> tried_;
 };
 
 }  // namespace frontend

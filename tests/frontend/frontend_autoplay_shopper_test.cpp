@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/text.h"
 #include "frontend/autoplay_driver.h"
 #include "tests/game/interface/weapon_shop_fixture.h"
 
@@ -118,6 +119,18 @@ TEST_F(AutoplayShopperTest, TheIdlePlayerNeverShops) {
     EXPECT_EQ(v.coinsWhenTutorialEnded, std::nullopt);
     EXPECT_EQ(v.loadoutAtStart, (std::vector<W>{Weapon::Arrow, Weapon::Sword}));
     EXPECT_EQ(v.coinsAtStart, 110);
+}
+
+// A counter that shows more than the stored balance (a player's view can lag behind it) makes a
+// purchase that does not go through; the autoplay does not try it again and again but starts.
+TEST_F(AutoplayShopperTest, APurchaseThatFailsIsTriedOnceAVisit) {
+    Open({.coins = 3, .tutorialDone = 1});
+    Ui().CoinText->text = "500";
+    const Visit v = PlayTheMenu();
+    EXPECT_EQ(v.loadoutAtStart, (std::vector<W>{Weapon::Arrow, Weapon::Sword}));
+    EXPECT_EQ(v.coinsAtStart, 3);
+    EXPECT_FALSE(Owned(Weapon::Nuke));
+    EXPECT_FALSE(Owned(Weapon::Grenade));
 }
 
 }  // namespace
