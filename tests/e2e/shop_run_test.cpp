@@ -32,7 +32,9 @@ TEST(ShopRun, TheFirstAwardBuysTheNukeWhichFightsInTheLevelsAfter) {
     // Every level played to its end after the purchase had the nuke's turn.
     for (size_t i = 1; i < attempts.size(); ++i) {
         SCOPED_TRACE(i);
-        if (attempts[i]["result"] == "complete") EXPECT_GT(attempts[i]["launches"].value("Nuke", 0), 0);
+        if (attempts[i]["result"] == "complete") {
+            EXPECT_GT(attempts[i]["launches"].value("Nuke", 0), 0);
+        }
     }
     EXPECT_EQ(attempts[2]["result"], "complete");
 
