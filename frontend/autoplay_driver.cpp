@@ -21,6 +21,9 @@ namespace frontend {
 namespace {
 
 constexpr double kTapEvery = 0.5;
+// A player looks at the shop this long before the first tap on it, so the tutorial has lifted its
+// button by then.
+constexpr double kLookAtShop = 0.5;
 // Weapons that hit an area are aimed at the middle of the biggest group within their reach: the
 // sword's slam and side waves, and a little inside the nuke's killer volume.
 constexpr float kSwordReach = 12.0f;
@@ -114,14 +117,16 @@ void AutoplayDriver::Poll(engine::InputFrame& frame) {
     if (state != state_) {
         state_ = state;
         stateSince_ = now;
+        shopper_.Begin();
     }
     switch (game->gamestate) {
         case game::GameManager::GameState::MainMenu:
-            // Tap until play starts (the start input opens a second after the scene loads).
-            if (now - lastTap_ >= kTapEvery) {
-                frame.keysDown.insert('D');
-                lastTap_ = now;
-            }
+            // Shop first, then tap until play starts (the start input opens a second after the
+            // scene loads). A tap on the shop is never also the start.
+            if (now - lastTap_ < kTapEvery) break;
+            if (mode_ == Mode::Aim && shopper_.Open() && now - stateSince_ < kLookAtShop) break;
+            lastTap_ = now;
+            if (mode_ != Mode::Aim || !shopper_.TapNext()) frame.keysDown.insert('D');
             break;
         case game::GameManager::GameState::GamePlay:
             if (mode_ == Mode::Aim) Aim(frame);

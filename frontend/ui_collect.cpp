@@ -115,7 +115,7 @@ void UiCollector::DrawText(const engine::Text& text, glm::vec2 screen, FrameScen
 }
 
 bool PressUiAt(engine::Engine& engine, glm::ivec2 screen, glm::vec2 pixel) {
-    return engine::PressAt(engine, pixel, glm::vec2(screen));
+    return engine::TapAt(engine, pixel, glm::vec2(screen));
 }
 
 }  // namespace frontend

@@ -56,9 +56,13 @@ Object* HitTest(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
     return nullptr;
 }
 
-Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+Button* ButtonUnder(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
     Object* hit = HitTest(engine, screenPixel, screenSize);
-    Button* button = hit ? hit->GetComponentInParent<Button>() : nullptr;
+    return hit ? hit->GetComponentInParent<Button>() : nullptr;
+}
+
+Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+    Button* button = ButtonUnder(engine, screenPixel, screenSize);
     // A button that cannot be pressed still covers what lies beneath it.
     return button && button->CanPress() ? button : nullptr;
 }
@@ -67,6 +71,13 @@ bool PressAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
     if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(screenPixel, screenSize);
     Button* button = ButtonAt(engine, screenPixel, screenSize);
     return button && button->Press();
+}
+
+bool TapAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+    Button* button = ButtonUnder(engine, screenPixel, screenSize);
+    if (!button) return false;
+    if (button->CanPress()) button->Press();
+    return true;
 }
 
 Button* FindButton(Engine& engine, std::string_view name) {

@@ -5,6 +5,10 @@
 //
 //   CountInRun(engine(), "launches", "Arrow");      // keyed count: "launches": {"Arrow": 1}
 //   CountInRun(engine(), "hitsTaken");              // plain count: "hitsTaken": 1
+//
+// The weapon shop counts "purchases" and "selections" by weapon, the coins a purchase took as
+// "coinsSpent", and each purchase's balance before and after as a key of "purchaseBalances"
+// ("Grenade: 120 -> 20": 1).
 #include <cstdint>
 #include <map>
 #include <string>

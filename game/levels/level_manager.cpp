@@ -16,6 +16,7 @@
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/ui_manager.h"
+#include "game/interface/weapon_selection_ui_manager.h"
 #include "game/levels/level_info.h"
 
 namespace game {
@@ -31,6 +32,9 @@ const engine::Registration<LevelManager> kRegistration("LevelManager", [](auto& 
 GameKeys& Keys() {
     return Require(GameKeys::instance, "GameKeys");
 }
+
+// The shop's first-purchase tutorial lifts its button this long after the level starts.
+constexpr float kShopTutorialDelay = 0.25f;
 
 LevelRandomization IdentityOrder(size_t count) {
     LevelRandomization r;
@@ -159,8 +163,15 @@ void LevelManager::NormalLevelStart() {
         ui.MainMenuTapToStartText->text = "SWIPE AROUND AND KILL ENEMY";
         return;
     }
-    // The forced first-purchase tutorial of the weapon shop starts here once the shop exists.
-    Show(ui.TutorialDialogue, keys.GetFirstWeaponBuyTutorialCheck() == 0);
+    const bool firstPurchasePending = keys.GetFirstWeaponBuyTutorialCheck() == 0;
+    if (firstPurchasePending) {
+        if (WeaponSelectionUIManager* shop = WeaponSelectionUIManager::instance)
+            shop->ForceFullTutoriaDelay(true, kShopTutorialDelay);
+        else
+            spdlog::error(
+                "no WeaponSelectionUIManager in the scene: the first-purchase tutorial cannot lift a button");
+    }
+    Show(ui.TutorialDialogue, firstPurchasePending);
     Show(ui.WeaponSelectionUIDialogue, true);
     ui.MainMenuTapToStartText->text = "TAP TO START";
 }
