@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "engine/media/camera.h"
 #include "engine/sdk/vibration.h"
 #include "frontend/gl_renderer.h"
+#include "game/analytics/run_summary.h"
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
@@ -168,6 +170,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     bool fingerDown = false;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
+    game::RunSummary* summary = engine.services().Find<game::RunSummary>();
     while (running) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(w.window, &ww, &wh);
@@ -243,6 +246,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         const float delta = std::max(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-6f);
         last = now;
         engine.RunFrame(delta);
+        const auto drawStart = std::chrono::steady_clock::now();
 
         // Without a listener component the camera hears.
         if (engine.FindAll<engine::AudioListener>().empty())
@@ -262,6 +266,11 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                 screenshot = false;
             }
         }
+        // Drawing up to the swap: the wait for the display is not the frame's cost.
+        if (summary)
+            summary->frameTimes().Add(
+                engine.lastFrameCost().physics, engine.lastFrameCost().frame,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count());
         SDL_GL_SwapWindow(w.window);
         if (stop && stop()) running = false;
     }

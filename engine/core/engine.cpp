@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
@@ -62,6 +63,8 @@ ContentLibrary& Engine::content() const {
 
 // The whole frame, in order.
 void Engine::RunFrame(float realDelta) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point frameStart = Clock::now();
     gCurrent = this;
     time_.unscaledDelta = realDelta > 0.0f ? std::min(realDelta, kMaxFrameStep) : options_.fixedFrameStep;
     time_.delta = time_.unscaledDelta;
@@ -73,6 +76,7 @@ void Engine::RunFrame(float realDelta) {
     WakePending();    // 3. first-frame calls of components woken since the last frame
 
     // 4. physics: fixed steps of game time
+    const Clock::time_point physicsStart = Clock::now();
     physicsAccumulator_ += time_.delta;
     for (int steps = 0; physicsAccumulator_ >= time_.fixedDelta - 1e-6f; ++steps) {
         if (steps == kMaxPhysicsSteps) {
@@ -82,6 +86,7 @@ void Engine::RunFrame(float realDelta) {
         physics_->Step(time_.fixedDelta);
         physicsAccumulator_ -= time_.fixedDelta;
     }
+    cost_.physics = std::chrono::duration<double>(Clock::now() - physicsStart).count();
 
     // 5. frame calls, in creation order (components added meanwhile wait for their first frame)
     for (size_t i = 0; i < components_.size(); ++i) {
@@ -95,6 +100,7 @@ void Engine::RunFrame(float realDelta) {
         if (c->started_ && c->isActiveAndEnabled()) SafeCall(*c, "late frame", [c] { c->LateFrame(); });
     }
     FlushDestroyed();  // 9. deferred destruction
+    cost_.frame = std::chrono::duration<double>(Clock::now() - frameStart).count();
 }
 
 void Engine::LogFailure(const Component& c, const char* call, const char* what) {

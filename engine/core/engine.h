@@ -43,6 +43,7 @@ class Engine {
     // Runs one frame; realDelta <= 0 uses the fixed headless step.
     void RunFrame(float realDelta = 0.0f);
     const GameTime& time() const { return time_; }
+    const FrameCost& lastFrameCost() const { return cost_; }
     Random& random() { return random_; }
     TagsAndLayers& layers() { return layers_; }
     Services& services() { return services_; }
@@ -149,6 +150,7 @@ class Engine {
 
     EngineOptions options_;
     GameTime time_;
+    FrameCost cost_;
     Random random_;
     TagsAndLayers layers_;
     Services services_;
