@@ -8,9 +8,9 @@
 //
 // The bare library (raw_peak.h) steps the same bodies in the same process, alternately: just
 // before each of the engine's steps it is brought to the engine world's state and takes its own
-// step, and after each frame it is brought to the world's state again and asks the frame's queries. Its time is taken out of the
-// engine's frame. Reported: each side's median and p95 ms per frame, their ratios, and heap
-// allocations per frame (ours through operator new, the library's through its allocator hook).
+// step, and after each frame it is brought to the world's state again and asks the frame's queries. Its time
+// is taken out of the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, and
+// heap allocations per frame (ours through operator new, the library's through its allocator hook).
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -24,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "raw_peak.h"
 #include "engine/content/content_library.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -53,6 +52,7 @@
 #include "game/weapons/grenade_info.h"
 #include "game/weapons/grenade_manager.h"
 #include "game/weapons/nuke_manager.h"
+#include "raw_peak.h"
 
 namespace {
 std::atomic<uint64_t> gNew{0};

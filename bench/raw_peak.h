@@ -30,8 +30,8 @@ class RawPeak {
         dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
         broadphase_ = std::make_unique<btDbvtBroadphase>();
         solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-        world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                           config_.get());
+        world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                           solver_.get(), config_.get());
         world_->setForceUpdateAllAabbs(false);
     }
     ~RawPeak() {
@@ -118,8 +118,14 @@ class RawPeak {
 
   private:
     // Kinds of object, as group bits; a pair is tested when each side's group is in the other's mask.
-    enum : int { kStatic = 1 << 6, kDynamic = 1 << 7, kKinematic = 1 << 8, kTrigger = 1 << 9, kMover = 1 << 10,
-                 kQuery = 1 << 11 };
+    enum : int {
+        kStatic = 1 << 6,
+        kDynamic = 1 << 7,
+        kKinematic = 1 << 8,
+        kTrigger = 1 << 9,
+        kMover = 1 << 10,
+        kQuery = 1 << 11
+    };
 
     struct Twin {
         std::unique_ptr<btCollisionObject> object;
@@ -167,18 +173,24 @@ class RawPeak {
     }
     static int Mask(int group) {
         switch (group) {
-            case kStatic: return kDynamic | kTrigger | kQuery;
-            case kDynamic: return kStatic | kDynamic | kKinematic | kTrigger | kQuery;
-            case kKinematic: return kDynamic | kKinematic | kTrigger | kQuery;
-            case kTrigger: return kDynamic | kKinematic | kTrigger | kMover | kQuery;
-            default: return kTrigger | kQuery;
+            case kStatic:
+                return kDynamic | kTrigger | kQuery;
+            case kDynamic:
+                return kStatic | kDynamic | kKinematic | kTrigger | kQuery;
+            case kKinematic:
+                return kDynamic | kKinematic | kTrigger | kQuery;
+            case kTrigger:
+                return kDynamic | kKinematic | kTrigger | kMover | kQuery;
+            default:
+                return kTrigger | kQuery;
         }
     }
 
     void Mirror(const btCollisionObject& from) {
         auto it = mirrors_.find(&from);
         const int group = Group(from);
-        if (it != mirrors_.end() && (it->second.shape != from.getCollisionShape() || it->second.group != group)) {
+        if (it != mirrors_.end() &&
+            (it->second.shape != from.getCollisionShape() || it->second.group != group)) {
             DropConstraintsOf(*it->second.object);
             Remove(*it->second.object);
             mirrors_.erase(it);

@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    if (const char* env = std::getenv("STEADY_ALLOCATION_SITES")) gSites = gSites || std::strcmp(env, "1") == 0;
+    if (const char* env = std::getenv("STEADY_ALLOCATION_SITES"))
+        gSites = gSites || std::strcmp(env, "1") == 0;
     if (gSites) {
         gSiteLog = static_cast<Site*>(std::calloc(kSiteRoom, sizeof(Site)));
         void* warm[2];

@@ -16,11 +16,11 @@
 #include "engine/media/camera.h"
 #include "engine/sdk/vibration.h"
 #include "frontend/gl_renderer.h"
-#include "game/analytics/run_summary.h"
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
 #include "frontend/ui_collect.h"
+#include "game/analytics/run_summary.h"
 
 namespace frontend {
 

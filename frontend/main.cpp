@@ -229,7 +229,8 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
     game::RunSummary* summary = engine.services().Find<game::RunSummary>();
     while (!stop()) {
         engine.RunFrame();
-        if (summary) summary->frameTimes().Add(engine.lastFrameCost().physics, engine.lastFrameCost().frame, 0.0);
+        if (summary)
+            summary->frameTimes().Add(engine.lastFrameCost().physics, engine.lastFrameCost().frame, 0.0);
     }
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());

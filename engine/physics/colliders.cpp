@@ -33,7 +33,8 @@ WorldBox Collider::WorldBounds() const {
     }
     // The eight corners, carried into the world.
     const glm::mat4 m = transform().localToWorld();
-    WorldBox box{glm::vec3(std::numeric_limits<float>::max()), glm::vec3(std::numeric_limits<float>::lowest())};
+    WorldBox box{glm::vec3(std::numeric_limits<float>::max()),
+                 glm::vec3(std::numeric_limits<float>::lowest())};
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
         const glm::vec3 w(m * glm::vec4(corner, 1.0f));

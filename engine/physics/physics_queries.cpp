@@ -94,7 +94,8 @@ std::optional<RaycastHit> CastRay(detail::Backend& be, glm::vec3 origin, glm::ve
     // next to; the GJK cast measures against the true surface.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     if (be.queryLog)
-        be.queryLog->push_back({all ? detail::QueryRecord::RayAll : detail::QueryRecord::Ray, ToGlm(from), ToGlm(to)});
+        be.queryLog->push_back(
+            {all ? detail::QueryRecord::RayAll : detail::QueryRecord::Ray, ToGlm(from), ToGlm(to)});
     be.world->rayTest(from, to, cb);
     if (all) {
         // Equal distances keep the order found (insertion sort: stable without a buffer).

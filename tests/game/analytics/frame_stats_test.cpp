@@ -28,7 +28,8 @@ TEST(FrameStats, PercentilesOfEachShareAreNearestRankInMilliseconds) {
         {"game", "p50", 100},   {"game", "p95", 190},   {"game", "max", 200},   {"drawing", "p99", 3},
         {"total", "p50", 153},  {"total", "max", 303},
     };
-    for (const Case& c : cases) EXPECT_NEAR(j[c.share][c.at].get<double>(), c.ms, 1e-3) << c.share << " " << c.at;
+    for (const Case& c : cases)
+        EXPECT_NEAR(j[c.share][c.at].get<double>(), c.ms, 1e-3) << c.share << " " << c.at;
 }
 
 TEST(FrameStats, BadOrMissingSamplesReadAsZero) {

@@ -35,9 +35,10 @@ TEST_F(LevelBounds, ProjectilesThatLeaveTheLevelAreParkedAndHighLobsStayInPlay) 
     std::vector<engine::RigidBody*> bodies;
     size_t arrow = 0, grenade = 0;
     for (const Case& c : cases) {
-        game::WeaponInfo* w = c.grenade
-                                  ? static_cast<game::WeaponInfo*>(game::GrenadeManager::instance->Grenades[grenade++].Get())
-                                  : game::ArrowsManager::instance->Arrows[arrow++].Get();
+        game::WeaponInfo* w =
+            c.grenade
+                ? static_cast<game::WeaponInfo*>(game::GrenadeManager::instance->Grenades[grenade++].Get())
+                : game::ArrowsManager::instance->Arrows[arrow++].Get();
         ASSERT_NE(w, nullptr);
         w->object().SetActive(true);
         engine::RigidBody* body = w->rig.Get();
@@ -49,7 +50,8 @@ TEST_F(LevelBounds, ProjectilesThatLeaveTheLevelAreParkedAndHighLobsStayInPlay) 
         bodies.push_back(body);
     }
     RunFrames(30);
-    for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(bodies[i]->parked(), cases[i].parked) << cases[i].name;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_EQ(bodies[i]->parked(), cases[i].parked) << cases[i].name;
 
     // A parked arrow handed out again is back in play where it is sent.
     engine::RigidBody& back = *bodies[0];
