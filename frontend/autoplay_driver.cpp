@@ -154,7 +154,7 @@ game::EnemyController* AutoplayDriver::Threat(glm::vec3 origin) {
     game::EnemyController* nearest = nullptr;
     game::EnemyController* nearestShooter = nullptr;
     float best = std::numeric_limits<float>::max(), bestShooter = best;
-    for (game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
+    for (game::EnemyController* e : engine_.Each<game::EnemyController>()) {
         if (!Live(*e)) continue;
         const float d = FlatDistance(e->transform().position(), origin);
         if (d < best) best = d, nearest = e;
@@ -175,11 +175,12 @@ game::EnemyController* AutoplayDriver::Threat(glm::vec3 origin) {
 }
 
 void AutoplayDriver::Aim(engine::InputFrame& frame) {
-    const auto launchers = engine_.FindAll<game::LauchPoint>();
-    const auto cameras = engine_.FindAll<game::PlayerCamera>();
+    // Read from the index, without making a list each frame.
+    const auto launchers = engine_.Each<game::LauchPoint>();
+    const auto cameras = engine_.Each<game::PlayerCamera>();
     if (launchers.empty() || cameras.empty()) return;
-    const game::LauchPoint& launcher = *launchers.front();
-    const game::PlayerCamera& camera = *cameras.front();
+    const game::LauchPoint& launcher = **launchers.begin();
+    const game::PlayerCamera& camera = **cameras.begin();
     const engine::Object* cross = launcher.crossHair();
     const glm::vec3 origin = launcher.transform().position();
     if (!cross) return;

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "frontend/ui_collect.h"
 #include "game/flow/pause_menu.h"
 #include "game/flow/player_settings.h"
+#include "game/analytics/run_summary.h"
 
 namespace frontend {
 
@@ -182,6 +184,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     bool fingerDown = false;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
+    game::RunSummary* summary = engine.services().Find<game::RunSummary>();
     while (running) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(w.window, &ww, &wh);
@@ -285,6 +288,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         // What the player does on the pause menu stays there: no swipe or tap reaches the play.
         if (!ran) input.Discard();
         if (speakers) speakers->SetMasterVolume(ran ? settings->values().volume : 0.0f);
+        const auto drawStart = std::chrono::steady_clock::now();
 
         // Without a listener component the camera hears.
         if (engine.FindAll<engine::AudioListener>().empty())
@@ -304,6 +308,12 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                 screenshot = false;
             }
         }
+        // Drawing up to the swap: the wait for the display is not the frame's cost. A paused frame
+        // ran no game.
+        if (summary && ran)
+            summary->frameTimes().Add(
+                engine.lastFrameCost().physics, engine.lastFrameCost().frame,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count());
         SDL_GL_SwapWindow(w.window);
         if (stop && stop()) running = false;
     }

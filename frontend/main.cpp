@@ -268,7 +268,11 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
         return 0;
     }
-    while (!stop()) game::RunFrameUnlessPaused(engine);
+    game::RunSummary* summary = engine.services().Find<game::RunSummary>();
+    while (!stop()) {
+        if (game::RunFrameUnlessPaused(engine) && summary)
+            summary->frameTimes().Add(engine.lastFrameCost().physics, engine.lastFrameCost().frame, 0.0);
+    }
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;

@@ -8,6 +8,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
@@ -35,6 +38,31 @@ GameKeys& Keys() {
 
 // The shop's first-purchase tutorial lifts its button this long after the level starts.
 constexpr float kShopTutorialDelay = 0.25f;
+
+// Pooled projectiles that leave the level are parked out of the physics world: the box around
+// the level's fixed solids (its ground and fences), grown by a margin wider than a grenade's
+// blast. Nothing bounds it from above: a high lob comes back down.
+constexpr float kParkMargin = 10.0f;
+constexpr float kNoCeiling = 1.0e6f;
+
+void SetLevelBounds(engine::Engine& engine, const engine::Object& level) {
+    bool any = false;
+    engine::WorldBox box;
+    for (const engine::Collider* c : level.GetComponentsInChildren<engine::Collider>(false)) {
+        if (c->isTrigger || !c->isActiveAndEnabled() || c->object().GetComponentInParent<engine::RigidBody>())
+            continue;
+        const engine::WorldBox b = c->WorldBounds();
+        box.min = any ? glm::min(box.min, b.min) : b.min;
+        box.max = any ? glm::max(box.max, b.max) : b.max;
+        any = true;
+    }
+    if (!any) {
+        engine.physics().ClearActiveBounds();
+        return;
+    }
+    box.max.y = kNoCeiling;
+    engine.physics().SetActiveBounds(box.min, box.max, kParkMargin);
+}
 
 LevelRandomization IdentityOrder(size_t count) {
     LevelRandomization r;
@@ -151,6 +179,7 @@ void LevelManager::NormalLevelStart() {
         summary->BeginAttempt(info->LevelName, shown, engine().time().now);
     copy.transform().SetParent(&LevelParent->transform());
     copy.SetActive(true);
+    SetLevelBounds(engine(), copy);
     info->createEnemies();
     info->SendWithWave();
 
