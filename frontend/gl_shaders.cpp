@@ -99,9 +99,11 @@ in vec4 vLightSpace;
 flat in vec2 vFlags;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
+uniform float uTexScale;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
@@ -110,33 +112,49 @@ uniform int uShadows;
 uniform vec2 uShadowTexel;
 out vec4 fragColor;
 
+// Colours are authored as seen on screen; light adds up in linear values.
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+
 float Lit() {
     vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
     if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
+    // Nine taps a texel and a half apart: a soft edge without a blur pass.
     float sum = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0015));
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z - 0.0015));
     return sum / 9.0;
 }
 
+// Tiling textures are painted by world position along the face's main axis, so scaled boxes
+// and fragments keep the texture's size in metres; others follow the mesh's coordinates.
+vec4 Surface(vec3 n) {
+    if (uTexScale <= 0.0) return texture(uTexture, vUv);
+    vec3 a = abs(n);
+    vec3 p = vWorld * uTexScale;
+    vec2 uv = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
+    return texture(uTexture, uv);
+}
+
 void main() {
-    vec4 base = vColor * texture(uTexture, vUv);
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec4 base = vColor * Surface(n);
+    vec3 albedo = ToLinear(base.rgb);
     vec3 color;
     if (vFlags.y > 0.5) {
-        color = base.rgb;
+        color = albedo;
     } else {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
         float diffuse = max(dot(n, -uLightDirection), 0.0);
         float shadow = 1.0;
         if (uShadows != 0 && vFlags.x > 0.5 && diffuse > 0.0) shadow = mix(1.0, Lit(), uShadowStrength);
-        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-        color = base.rgb * (ambient + uLightColor * diffuse * shadow);
+        vec3 ambient = mix(ToLinear(uGroundLight), ToLinear(uSkyLight), n.y * 0.5 + 0.5);
+        color = albedo * (ambient + ToLinear(uLightColor) * diffuse * shadow);
     }
-    color += vEmission;
+    color += ToLinear(vEmission);
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, fog * fog), base.a);
+    color = mix(color, ToLinear(uFogColor), fog * fog);
+    fragColor = vec4(pow(color, vec3(1.0 / 2.2)), base.a);
 }
 )";
 

@@ -106,7 +106,8 @@ void UiCollector::DrawText(const engine::Text& text, glm::vec2 screen, FrameScen
     if (rim > 0.0f && rimColor.a > 0.0f) {
         constexpr int kStamps = 12;
         // Alpha of each stamp so that where several overlap the rim reaches the asked alpha.
-        const glm::vec4 stamp(glm::vec3(rimColor), 1.0f - std::pow(1.0f - std::min(rimColor.a, 0.999f), 0.35f));
+        const glm::vec4 stamp(glm::vec3(rimColor),
+                              1.0f - std::pow(1.0f - std::min(rimColor.a, 0.999f), 0.35f));
         for (int i = 0; i < kStamps; ++i) {
             const float angle = 6.2831853f * static_cast<float>(i) / kStamps;
             addGlyphs(glm::vec2(std::cos(angle), std::sin(angle)) * rim, stamp);

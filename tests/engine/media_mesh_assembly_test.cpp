@@ -23,9 +23,9 @@ TEST(MeshAssembly, PartsArePlacedPaintedAndKeepTheirFacesOutward) {
     const Mesh box = Mesh::Box();
     ExpectOutward(box);
     const glm::vec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
-    const Mesh m = engine::AssembleMesh({{box, engine::Place({2, 0, 0}), red},
-                                         {box, engine::Place({0, 0, 0}, {0, 0, 0}, {-1, 2, 1}), blue}},
-                                        "pair");
+    const Mesh m = engine::AssembleMesh(
+        {{box, engine::Place({2, 0, 0}), red}, {box, engine::Place({0, 0, 0}, {0, 0, 0}, {-1, 2, 1}), blue}},
+        "pair");
     EXPECT_EQ(m.name, "pair");
     EXPECT_TRUE(m.Validate().empty()) << m.Validate();
     ASSERT_EQ(m.vertexCount(), box.vertexCount() * 2);
