@@ -112,8 +112,9 @@ uniform int uShadows;
 uniform vec2 uShadowTexel;
 out vec4 fragColor;
 
-// Colours are authored as seen on screen; light adds up in linear values.
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+// Colours are authored as seen on screen; light adds up in linear values. A gamma of 2 (a square
+// and a square root) stands in for the display curve: close, and cheap on software renderers.
+vec3 ToLinear(vec3 c) { return c * c; }
 
 float Lit() {
     vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
@@ -154,7 +155,7 @@ void main() {
     color += ToLinear(vEmission);
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     color = mix(color, ToLinear(uFogColor), fog * fog);
-    fragColor = vec4(pow(color, vec3(1.0 / 2.2)), base.a);
+    fragColor = vec4(sqrt(max(color, vec3(0.0))), base.a);
 }
 )";
 
