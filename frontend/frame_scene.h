@@ -39,6 +39,9 @@ struct TextureData {
     int channels = 4;
     const std::vector<uint8_t>* pixels = nullptr;
     uint64_t version = 0;  // a change re-uploads
+    // Metres one repeat covers on a surface painted by its world position; 0: mapped by the
+    // mesh's texture coordinates and clamped at the edges (sprites, glyphs).
+    float tileSize = 0.0f;
 };
 
 struct LineItem {

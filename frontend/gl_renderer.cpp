@@ -235,10 +235,14 @@ GLuint GlRenderer::TextureFor(const FrameScene& scene, const void* key) {
                      data.pixels->data());
     }
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Tiling surfaces fill most of the screen: one mip level a pixel keeps them cheap on software
+    // renderers; sprites and glyphs blend two.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    data.tileSize > 0.0f ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = data.tileSize > 0.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return gpu.texture;
 }
 
@@ -356,7 +360,11 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
                        glm::value_ptr(lightViewProjection));
     glUniform3fv(U(meshProgram_, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
     glUniform3fv(U(meshProgram_, "uLightColor"), 1, glm::value_ptr(v.lightColor));
-    glUniform3fv(U(meshProgram_, "uAmbient"), 1, glm::value_ptr(v.ambient));
+    // Hemisphere light: the sky's tint from above, a darker bounce from the ground below.
+    const glm::vec3 skyLight = glm::mix(v.ambient, v.skyZenith, 0.2f) * 1.1f;
+    const glm::vec3 groundLight = glm::mix(v.ambient, v.skyGround, 0.3f) * 0.6f;
+    glUniform3fv(U(meshProgram_, "uSkyLight"), 1, glm::value_ptr(skyLight));
+    glUniform3fv(U(meshProgram_, "uGroundLight"), 1, glm::value_ptr(groundLight));
     glUniform3fv(U(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
     glUniform3fv(U(meshProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
     glUniform2f(U(meshProgram_, "uFog"), v.fogStart, v.fogEnd);
@@ -382,6 +390,9 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
             glBindTexture(GL_TEXTURE_2D, TextureFor(scene, b.texture));
+            const auto data = b.texture ? scene.textures.find(b.texture) : scene.textures.end();
+            const float tile = data != scene.textures.end() ? data->second.tileSize : 0.0f;
+            glUniform1f(U(meshProgram_, "uTexScale"), tile > 0.0f ? 1.0f / tile : 0.0f);
             BindInstances(gpu->vao, b.first);
             glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));

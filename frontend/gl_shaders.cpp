@@ -100,9 +100,11 @@ in vec4 vLightSpace;
 flat in vec3 vFlags;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
+uniform float uTexScale;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
@@ -123,24 +125,40 @@ vec2 WaveSlope(vec2 p, float t, float h) {
     return g * h;
 }
 
+// Colours are authored as seen on screen; light adds up in linear values. A gamma of 2 (a square
+// and a square root) stands in for the display curve: close, and cheap on software renderers.
+vec3 ToLinear(vec3 c) { return c * c; }
+
 float Lit() {
     vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
     if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
+    // Nine taps a texel and a half apart: a soft edge without a blur pass.
     float sum = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0015));
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z - 0.0015));
     return sum / 9.0;
 }
 
+// Tiling textures are painted by world position along the face's main axis, so scaled boxes
+// and fragments keep the texture's size in metres; others follow the mesh's coordinates.
+vec4 Surface(vec3 n) {
+    if (uTexScale <= 0.0) return texture(uTexture, vUv);
+    vec3 a = abs(n);
+    vec3 p = vWorld * uTexScale;
+    vec2 uv = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
+    return texture(uTexture, uv);
+}
+
 void main() {
-    vec4 base = vColor * texture(uTexture, vUv);
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec4 base = vColor * Surface(n);
+    vec3 albedo = ToLinear(base.rgb);
     vec3 color;
     if (vFlags.y > 0.5) {
-        color = base.rgb;
+        color = albedo;
     } else {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
         bool open = vFlags.z > 0.0 && n.y > 0.5;
         if (open) {
             vec2 g = WaveSlope(vWorld.xz, uTime, vFlags.z) * 5.0;
@@ -149,20 +167,21 @@ void main() {
         float diffuse = max(dot(n, -uLightDirection), 0.0);
         float shadow = 1.0;
         if (uShadows != 0 && vFlags.x > 0.5 && diffuse > 0.0) shadow = mix(1.0, Lit(), uShadowStrength);
-        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-        color = base.rgb * (ambient + uLightColor * diffuse * shadow);
+        vec3 ambient = mix(ToLinear(uGroundLight), ToLinear(uSkyLight), n.y * 0.5 + 0.5);
+        color = albedo * (ambient + ToLinear(uLightColor) * diffuse * shadow);
         if (open) {
             // Glints of the light and a surface that turns to a mirror of the sky at low angles.
             vec3 view = normalize(uCameraPosition - vWorld);
             float glint = pow(max(dot(n, normalize(view - uLightDirection)), 0.0), 60.0);
             float fresnel = pow(1.0 - max(dot(n, view), 0.0), 4.0);
-            color = mix(color, uFogColor, fresnel * 0.5) + uLightColor * glint * 0.7;
+            color = mix(color, ToLinear(uFogColor), fresnel * 0.5) + ToLinear(uLightColor) * glint * 0.7;
             base.a = clamp(base.a + fresnel * 0.35 + glint, 0.0, 1.0);
         }
     }
-    color += vEmission;
+    color += ToLinear(vEmission);
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, fog * fog), base.a);
+    color = mix(color, ToLinear(uFogColor), fog * fog);
+    fragColor = vec4(sqrt(max(color, vec3(0.0))), base.a);
 }
 )";
 

@@ -10,6 +10,7 @@
 #include "engine/media/renderer.h"
 #include "engine/media/skinned_mesh_renderer.h"
 #include "engine/ui/canvas.h"
+#include "engine/media/texture.h"
 #include "frontend/ui_collect.h"
 
 namespace frontend {
@@ -25,10 +26,15 @@ bool IsTransparent(const engine::Material& m) {
     return m.transparent || m.color.w < 0.999f;
 }
 
-DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm::mat4& model) {
+DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm::mat4& model,
+                 FrameScene& out) {
     const engine::Material& m = r.DrawMaterial();
     DrawItem item;
     item.mesh = mesh;
+    if (const engine::Texture* t = m.image.get(); t && t->width > 0 && t->height > 0) {
+        item.texture = t;
+        out.textures.try_emplace(t, TextureData{t->width, t->height, 4, &t->pixels, 1, t->tileSize});
+    }
     item.model = model;
     item.color = m.color;
     item.emission = m.emission;
@@ -122,11 +128,12 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
     for (engine::MeshRenderer* mr : engine.Each<engine::MeshRenderer>()) {
         if (!mr->isActiveAndEnabled() || onCanvas.count(mr)) continue;
         if (const engine::Mesh* mesh = mr->DrawMesh())
-            out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
+            out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld(), out));
     }
     for (engine::SkinnedMeshRenderer* sr : engine.Each<engine::SkinnedMeshRenderer>()) {
         if (!sr->isActiveAndEnabled()) continue;
-        if (const engine::Mesh* mesh = Pose(*sr)) out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
+        if (const engine::Mesh* mesh = Pose(*sr))
+            out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f), out));
     }
     for (engine::LineRenderer* lr : engine.Each<engine::LineRenderer>()) {
         if (!lr->isActiveAndEnabled()) continue;
