@@ -35,8 +35,8 @@ struct ReplayFrame {
     float delta = 0.0f;  // the frame's step
     float mouseX = 0.0f, mouseY = 0.0f;
     std::string keys;
-    // Pixel x, y, screen width, height, and 1 when pressed inside the frame (by a driver's poll),
-    // 0 when before it (a click between frames).
+    // Pixel x, y, screen width, height, and how: 1 when pressed inside the frame (by a driver's
+    // poll), 0 when before it (a click between frames), plus 2 for a tap rather than a press.
     std::vector<std::array<float, 5>> presses;
     bool operator==(const ReplayFrame&) const = default;
 };
@@ -64,7 +64,7 @@ class ReplayRecorder final : public engine::PressObserver {
   public:
     static std::shared_ptr<ReplayRecorder> Attach(engine::Engine& engine, ReplayHeader header);
     ~ReplayRecorder() override;
-    void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) override;
+    void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize, Kind kind) override;
     const Replay& replay() const { return replay_; }
 
   private:

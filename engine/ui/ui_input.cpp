@@ -68,12 +68,15 @@ Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
 }
 
 bool PressAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
-    if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(screenPixel, screenSize);
+    if (auto* observer = engine.services().Find<PressObserver>())
+        observer->Pressed(screenPixel, screenSize, PressObserver::Kind::Press);
     Button* button = ButtonAt(engine, screenPixel, screenSize);
     return button && button->Press();
 }
 
 bool TapAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+    if (auto* observer = engine.services().Find<PressObserver>())
+        observer->Pressed(screenPixel, screenSize, PressObserver::Kind::Tap);
     Button* button = ButtonUnder(engine, screenPixel, screenSize);
     if (!button) return false;
     if (button->CanPress()) button->Press();
@@ -96,7 +99,8 @@ bool PressButton(Engine& engine, std::string_view name, glm::vec2 screenSize) {
     if (!button) return false;
     const glm::vec2 at = ButtonCentre(*button, screenSize);
     // Whatever lies on top there takes the press, as it would a player's tap.
-    if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(at, screenSize);
+    if (auto* observer = engine.services().Find<PressObserver>())
+        observer->Pressed(at, screenSize, PressObserver::Kind::Press);
     Button* reached = ButtonAt(engine, at, screenSize);
     const bool ran = reached && reached->Press();
     return ran && reached == button;

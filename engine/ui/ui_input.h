@@ -19,7 +19,9 @@ class Button;
 class PressObserver {
   public:
     virtual ~PressObserver() = default;
-    virtual void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) = 0;
+    // A press reaches the button on top there; a tap reaches a button even beneath a blocker.
+    enum class Kind { Press, Tap };
+    virtual void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize, Kind kind) = 0;
 };
 
 // Objects of every root canvas in drawing order: canvases by sorting order (then creation), each

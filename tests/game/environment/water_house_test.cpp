@@ -74,14 +74,6 @@ class HousesAndWater : public testing_support::GameplaySceneFixture {
     int64_t Splashes() const {
         return summary->ToJson(engine.time().now)["totals"].value("splashes", int64_t{0});
     }
-    // The release a structure's probe performs once its ray meets the water.
-    static engine::RigidBody& Release(engine::Object& piece) {
-        engine::RigidBody* body = piece.GetComponent<engine::RigidBody>();
-        if (!body) body = &piece.AddComponent<engine::RigidBody>();
-        body->isKinematic = false;
-        body->useGravity = true;
-        return *body;
-    }
 
     std::shared_ptr<game::RunSummary> summary = std::make_shared<game::RunSummary>();
 };
@@ -143,30 +135,27 @@ TEST_F(HousesAndWater, AHouseOverWaterDropsInOnceTheGroundUnderItIsDemolishedAnd
                 << "the ray under the house never reached the water";
             EXPECT_GE(demolished, 1) << "the house stood on no breakable ground";
 
-            // Every fragment falls into the water and splashes there.
+            // With nothing but water under it, the house lets go by itself and falls in after its
+            // fragments; each of them and the house splash.
             ASSERT_TRUE(RunUntil(
                 [&] {
                     for (engine::Object* f : fragments)
                         if (f->transform().position().y > water->top - 0.5f) return false;
-                    return true;
+                    return walls->transform().position().y < water->top;
                 },
                 5.0))
-                << "a fragment stayed above the water";
+                << "the house or a fragment stayed above the water";
             RunFor(0.2);
-            EXPECT_GE(Splashes() - splashesBefore, static_cast<int64_t>(fragments.size()))
-                << fragments.size() << " fragments fell in";
-
-            // Released, the house falls in too and splashes where it went in.
-            const int cursor = handler.nextSplashIndex();
-            Release(*walls);
-            ASSERT_TRUE(RunUntil([&] { return walls->transform().position().y < water->top; }, 5.0))
-                << "the house did not fall into the water";
-            RunFor(0.2);
-            ASSERT_NE(handler.nextSplashIndex(), cursor) << "the house fell in without a splash";
-            const glm::vec3 at = handler.splashes()[static_cast<size_t>(cursor)]->transform().position();
-            EXPECT_NEAR(at.y, water->top, 0.01f);
-            EXPECT_NEAR(at.x, start.x, walls->transform().lossyScale().x);
-            EXPECT_NEAR(at.z, start.z, walls->transform().lossyScale().z);
+            EXPECT_GE(Splashes() - splashesBefore, static_cast<int64_t>(fragments.size()) + 1)
+                << fragments.size() << " fragments and the house fell in";
+            bool splashAtTheHouse = false;
+            for (const auto& splash : handler.splashes()) {
+                const glm::vec3 at = splash->transform().position();
+                splashAtTheHouse |= std::abs(at.y - water->top) < 0.01f &&
+                                    std::abs(at.x - start.x) < walls->transform().lossyScale().x &&
+                                    std::abs(at.z - start.z) < walls->transform().lossyScale().z;
+            }
+            EXPECT_TRUE(splashAtTheHouse) << "no splash where the house went in";
         }
         levelsWithAHouseOverWater += any;
     }
