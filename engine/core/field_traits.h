@@ -160,6 +160,7 @@ struct FieldTraits<Ref<T>> {
         Ref<T>* slot = &v;
         detail::ReadObjectRef(j, r, [slot, &r](Object* o) {
             if constexpr (std::is_same_v<T, Object>) {
+                static_cast<void>(r);  // only components are checked for their type
                 slot->Reset(o);
             } else {
                 auto* c = static_cast<T*>(static_cast<Component*>(detail::ComponentOn(o, typeid(T))));

@@ -102,7 +102,8 @@ Identity* ComponentOn(Object* o, const std::type_info& type) {
             const ComponentType* base = TypeRegistry::Get().Find(t->baseType);
             t = base == t ? nullptr : base;
         }
-        if (std::type_index(typeid(*c)) == std::type_index(type)) return c.get();
+        const Component& component = *c;
+        if (std::type_index(typeid(component)) == std::type_index(type)) return c.get();
     }
     return nullptr;
 }

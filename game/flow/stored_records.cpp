@@ -11,7 +11,7 @@ std::vector<int32_t> ReadIntArray(const std::string& text, const char* member) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // malformed, or a number past a double
         throw std::runtime_error(std::string("stored ") + member + " record does not parse: " + e.what());
     }
     if (!j.is_object() || !j.contains(member) || !j[member].is_array())
