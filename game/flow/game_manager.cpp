@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/game_currency_handler.h"
@@ -65,6 +66,11 @@ void GameManager::Frame() {
     }
 }
 
+void GameManager::EndAttempt(std::string_view result) {
+    if (RunSummary* summary = engine().services().Find<RunSummary>())
+        summary->EndAttempt(result, engine().time().now);
+}
+
 std::string GameManager::CurrentLevelName() const {
     LevelManager* levels = LevelManager::instance;
     LevelInfo* level = levels ? levels->CurrentLevel.Get() : nullptr;
@@ -95,6 +101,7 @@ engine::Routine GameManager::GameOverRoutine(float time) {
     co_await engine::WaitSeconds{time};
     if (gamestate == GameState::GamePlay || gamestate == GameState::MainMenu) {
         gamestate = GameState::GameOver;
+        EndAttempt("game over");
         Guarded(engine(), "GameManager.GameOver", [this] {
             UIManager& ui = Ui();
             Show(ui.GameOverDailogue, true);
@@ -120,6 +127,7 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
     co_await engine::WaitSeconds{time};
     if (gamestate == GameState::GamePlay) {
         gamestate = GameState::LevelComplete;
+        EndAttempt("complete");
         Guarded(engine(), "GameManager.LevelComplete", [this] {
             UIManager& ui = Ui();
             Show(ui.LevelCompleteDailogue, true);
@@ -135,6 +143,7 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
             GameCurrencyHandler& currency = Require(GameCurrencyHandler::instance, "GameCurrencyHandler");
             currency.AddToCoins(award);
             currency.SaveCoins();
+            CountInRun(engine(), "coinsAwarded", award);
             Show(ui.CurrentSelectedWeaponDialogue, false);
             GameKeys& keys = Keys();
             Analytics().LevelComplete(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
