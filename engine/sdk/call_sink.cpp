@@ -13,8 +13,9 @@ std::string Print(const Json& value) {
 
 std::string ToLine(const OutboxRecord& record) {
     // Written by hand: a JSON object would sort its members; this keeps the fixed order.
-    return "{\"sdk\": " + Print(nlohmann::json(record.sdk)) + ", \"call\": " + Print(nlohmann::json(record.call)) +
-           ", \"args\": " + Print(record.args) + ", \"at\": " + Print(nlohmann::json(record.at)) + "}";
+    return "{\"sdk\": " + Print(nlohmann::json(record.sdk)) +
+           ", \"call\": " + Print(nlohmann::json(record.call)) + ", \"args\": " + Print(record.args) +
+           ", \"at\": " + Print(nlohmann::json(record.at)) + "}";
 }
 
 }  // namespace engine

@@ -35,13 +35,15 @@ struct Outbox::Impl {
     // still untouched, as nothing is created beside a table of ours before its statements prepared,
     // and durable writes are switched on only after that.
     Impl(const std::filesystem::path& file, sqlite::Access access)
-        : db(file, "analytics outbox " + file.string(), access), writable(access == sqlite::Access::ReadWrite) {
+        : db(file, "analytics outbox " + file.string(), access),
+          writable(access == sqlite::Access::ReadWrite) {
         if (writable) db.Exec(kSchema);
         append = db.Prepare("INSERT INTO calls(sdk, call, args, at) VALUES(?1, ?2, ?3, ?4)");
         all = db.Prepare("SELECT sdk, call, args, at FROM calls ORDER BY id");
         if (!writable) return;
         db.Exec(kPairSchema);
-        intend = db.Prepare("INSERT INTO pair_writes(token, key, int_value, text_value) VALUES(?1, ?2, ?3, ?4)");
+        intend =
+            db.Prepare("INSERT INTO pair_writes(token, key, int_value, text_value) VALUES(?1, ?2, ?3, ?4)");
         intendText =
             db.Prepare("INSERT INTO pair_writes(token, key, int_value, text_value) VALUES(?1, ?2, NULL, ?3)");
         settle = db.Prepare("DELETE FROM pair_writes WHERE token = ?1");
@@ -116,8 +118,9 @@ bool Outbox::FlushUnpaired() {
             throw;
         }
         if (!failing_)
-            spdlog::warn("{}: calls cannot be recorded ({}); they are kept in memory until writing works again",
-                         Label(), e.what());
+            spdlog::warn(
+                "{}: calls cannot be recorded ({}); they are kept in memory until writing works again",
+                Label(), e.what());
         failing_ = true;
         return false;
     }

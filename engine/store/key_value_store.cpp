@@ -20,7 +20,8 @@ std::string ValidUtf8(const std::string& text) {
 // Tokens name a pair in two files, across runs and across a file that was moved aside and
 // started afresh, so they are random rather than counted. 63 bits: SQLite integers are signed.
 uint64_t NewToken() {
-    static std::mt19937_64 source{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
+    static std::mt19937_64 source{(static_cast<uint64_t>(std::random_device{}()) << 32) ^
+                                  std::random_device{}()};
     uint64_t token = 0;
     while (token == 0) token = source() >> 1;
     return token;
@@ -131,8 +132,9 @@ void KeyValueStore::Failed(const StoreError& e) {
         throw e;
     }
     if (!failing_)
-        spdlog::warn("{}: progress cannot be saved ({}); it is kept in memory and saved once writing works again",
-                     Label(), e.what());
+        spdlog::warn(
+            "{}: progress cannot be saved ({}); it is kept in memory and saved once writing works again",
+            Label(), e.what());
     failing_ = true;
 }
 

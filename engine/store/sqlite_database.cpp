@@ -242,7 +242,8 @@ void Database::CheckSound() {
             throw UnusableFile("damaged: " + line);
     }
     if (brokenRows > 0)
-        spdlog::warn("{}: {} row(s) break the table's rules; their values read as damaged", label_, brokenRows);
+        spdlog::warn("{}: {} row(s) break the table's rules; their values read as damaged", label_,
+                     brokenRows);
 }
 
 Database::~Database() {

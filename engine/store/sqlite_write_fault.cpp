@@ -3,24 +3,36 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace engine::sqlite {
 namespace {
 
 std::atomic<WriteFault> gFault{WriteFault::None};
+std::mutex gPathMutex;
+std::string gPath;
 
-// Our file: the header SQLite sees, followed by the real file of the default layer.
+// Our file: the header SQLite sees and the path (cut to its first 1023 bytes), followed by the real
+// file of the default layer.
 struct File {
     sqlite3_file base;
+    char path[1024];
 };
 
 sqlite3_file* Real(sqlite3_file* f) {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(f) + 1);
 }
 
-int FaultCode() {
-    switch (gFault.load()) {
+int FaultCode(sqlite3_file* f) {
+    const WriteFault fault = gFault.load();
+    if (fault == WriteFault::None) return SQLITE_OK;
+    {
+        std::lock_guard lock(gPathMutex);
+        if (!gPath.empty() && !std::strstr(reinterpret_cast<File*>(f)->path, gPath.c_str())) return SQLITE_OK;
+    }
+    switch (fault) {
         case WriteFault::DiskFull:
             return SQLITE_FULL;
         case WriteFault::ReadOnly:
@@ -35,9 +47,11 @@ int FaultCode() {
 const sqlite3_io_methods kMethods = {
     3,
     [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
-    [](sqlite3_file* f, void* buf, int n, sqlite3_int64 at) { return Real(f)->pMethods->xRead(Real(f), buf, n, at); },
+    [](sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
+        return Real(f)->pMethods->xRead(Real(f), buf, n, at);
+    },
     [](sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
-        if (const int rc = FaultCode(); rc != SQLITE_OK) return rc;
+        if (const int rc = FaultCode(f); rc != SQLITE_OK) return rc;
         return Real(f)->pMethods->xWrite(Real(f), buf, n, at);
     },
     [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); },
@@ -52,10 +66,14 @@ const sqlite3_io_methods kMethods = {
     [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
         return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
     },
-    [](sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+        return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+    },
     [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
     [](sqlite3_file* f, int remove) { return Real(f)->pMethods->xShmUnmap(Real(f), remove); },
-    [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) { return Real(f)->pMethods->xFetch(Real(f), at, n, out); },
+    [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        return Real(f)->pMethods->xFetch(Real(f), at, n, out);
+    },
     [](sqlite3_file* f, sqlite3_int64 at, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), at, p); },
 };
 
@@ -66,6 +84,12 @@ sqlite3_vfs gLayer;
 int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* real = static_cast<sqlite3_vfs*>(layer->pAppData);
     f->pMethods = nullptr;
+    File* file = reinterpret_cast<File*>(f);
+    file->path[0] = '\0';
+    if (name) {
+        std::strncpy(file->path, name, sizeof file->path - 1);
+        file->path[sizeof file->path - 1] = '\0';
+    }
     const int rc = real->xOpen(real, name, Real(f), flags, outFlags);
     // The default layer's files are of version 3; without methods the open failed and SQLite
     // calls nothing on the file.
@@ -75,7 +99,9 @@ int Open(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* f, int flags, 
 
 }  // namespace
 
-void SetWriteFault(WriteFault fault) {
+void SetWriteFault(WriteFault fault, std::string_view inPath) {
+    std::lock_guard lock(gPathMutex);
+    gPath = inPath;
     gFault.store(fault);
 }
 
