@@ -40,8 +40,8 @@ struct SqliteMaker {
     }
     std::unique_ptr<engine::KeyValueStore> Make() { return engine::SqliteStore::Open(dir / "save.db"); }
     void FailWrites(bool fail) {
-        engine::sqlite::SetWriteFault(fail ? engine::sqlite::WriteFault::DiskFull : engine::sqlite::WriteFault::None,
-                                      dir.string());
+        engine::sqlite::SetWriteFault(
+            fail ? engine::sqlite::WriteFault::DiskFull : engine::sqlite::WriteFault::None, dir.string());
     }
 };
 
@@ -222,7 +222,8 @@ TYPED_TEST(StoreContract, TextThatIsNotUtf8CanAlwaysBePrinted) {
     std::string printed;
     ASSERT_NO_THROW(printed = this->store->ToJson().dump());
     EXPECT_EQ(nlohmann::json::parse(printed),
-              nlohmann::json::parse("{\"caf\\ufffd \\ufffd\\ufffd\": \"caf\\ufffd \\ufffd\\ufffd\", \"ok\": \"Ünïcödé\"}"));
+              nlohmann::json::parse(
+                  "{\"caf\\ufffd \\ufffd\\ufffd\": \"caf\\ufffd \\ufffd\\ufffd\", \"ok\": \"Ünïcödé\"}"));
     EXPECT_EQ(this->store->GetString(bad), bad) << "the stored bytes stay as they were";
 }
 

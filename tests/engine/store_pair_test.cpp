@@ -60,7 +60,9 @@ class StorePair : public testing::Test {
             out.push_back(r.call);
         return out;
     }
-    int StoredCoins() const { return engine::SqliteStore::OpenReadOnly(dir / "store.db")->GetInt("Coins", -1); }
+    int StoredCoins() const {
+        return engine::SqliteStore::OpenReadOnly(dir / "store.db")->GetInt("Coins", -1);
+    }
 
     fs::path dir;
     std::unique_ptr<engine::SqliteStore> store;
