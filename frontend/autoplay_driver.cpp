@@ -21,9 +21,10 @@ namespace frontend {
 namespace {
 
 constexpr double kTapEvery = 0.5;
-// Weapons that hit an area are aimed at the middle of the biggest group within this reach
-// (a little inside the nuke's killer volume).
-constexpr float kGroupReach = 40.0f;
+// Weapons that hit an area are aimed at the middle of the biggest group within their reach: the
+// sword's slam and side waves, and a little inside the nuke's killer volume.
+constexpr float kSwordReach = 12.0f;
+constexpr float kNukeReach = 40.0f;
 // A player turns to where the next weapon hits best this long before its turn.
 constexpr float kLeadIn = 0.75f;
 
@@ -41,8 +42,11 @@ float FlatDistance(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }
 
-bool AimsAtGroups(game::Weapon::Weapon_ w) {
-    return w == game::Weapon::Nuke;
+// The reach of a weapon that hits an area; nothing for the ones aimed at one enemy.
+std::optional<float> GroupReach(game::Weapon::Weapon_ w) {
+    if (w == game::Weapon::Nuke) return kNukeReach;
+    if (w == game::Weapon::Sword) return kSwordReach;
+    return std::nullopt;
 }
 
 // The weapon on show, or the one the timer is about to hand over to, as the loadout panel shows.
@@ -68,9 +72,17 @@ bool Live(const game::EnemyController& e) {
     return !e.dead && e.object().activeInHierarchy();
 }
 
-// The centre of the live enemies around the one with the most live neighbours within reach.
-std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>& enemies) {
+// An archer or spear thrower, that is, an enemy that shoots back.
+bool Shoots(const game::EnemyController& e) {
+    return e.MyType.IsEnemyArcher() || e.MyType.IsEnemySpear();
+}
+
+// The centre of the live enemies around the one with the most live neighbours within `reach`
+// (the one nearer the player on a tie).
+std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>& enemies, glm::vec3 origin,
+                                      float reach) {
     size_t best = 0;
+    float bestDistance = std::numeric_limits<float>::max();
     std::optional<glm::vec3> centre;
     for (const game::EnemyController* e : enemies) {
         if (!Live(*e)) continue;
@@ -78,11 +90,16 @@ std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>&
         glm::vec3 sum(0.0f);
         size_t count = 0;
         for (const game::EnemyController* o : enemies) {
-            if (!Live(*o) || FlatDistance(o->transform().position(), at) > kGroupReach) continue;
+            if (!Live(*o) || FlatDistance(o->transform().position(), at) > reach) continue;
             sum += o->transform().position();
             ++count;
         }
-        if (count > best) best = count, centre = sum / static_cast<float>(count);
+        const float d = FlatDistance(at, origin);
+        if (count > best || (count == best && d < bestDistance)) {
+            best = count;
+            bestDistance = d;
+            centre = sum / static_cast<float>(count);
+        }
     }
     return centre;
 }
@@ -107,7 +124,7 @@ void AutoplayDriver::Poll(engine::InputFrame& frame) {
             }
             break;
         case game::GameManager::GameState::GamePlay:
-            Aim(frame);
+            if (mode_ == Mode::Aim) Aim(frame);
             break;
         case game::GameManager::GameState::LevelComplete:
             TapButton("LevelComplete/Next");
@@ -125,6 +142,33 @@ void AutoplayDriver::TapButton(const char* name) {
     engine::PressButton(engine_, name, screen_);
 }
 
+game::EnemyController* AutoplayDriver::Threat(glm::vec3 origin) {
+    game::EnemyController* kept = target_.Get();
+    if (kept && !Live(*kept)) kept = nullptr;
+    // The nearest shooter, or else the nearest enemy; a kept target gives way only to a shooter.
+    game::EnemyController* nearest = nullptr;
+    game::EnemyController* nearestShooter = nullptr;
+    float best = std::numeric_limits<float>::max(), bestShooter = best;
+    for (game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
+        if (!Live(*e)) continue;
+        const float d = FlatDistance(e->transform().position(), origin);
+        if (d < best) best = d, nearest = e;
+        if (Shoots(*e) && d < bestShooter) bestShooter = d, nearestShooter = e;
+    }
+    game::EnemyController* target = nearestShooter ? nearestShooter : nearest;
+    if (kept && (Shoots(*kept) || !nearestShooter)) target = kept;
+    // A new target, or one not followed last frame (an area weapon was up), starts its estimate
+    // afresh.
+    const uint64_t frame = engine_.time().frame;
+    if (target && (target != target_.Get() || trackedFrame_ + 1 != frame)) {
+        target_ = target;
+        lastTargetPosition_ = target->transform().position();
+        targetVelocity_ = glm::vec3(0.0f);
+    }
+    trackedFrame_ = frame;
+    return target;
+}
+
 void AutoplayDriver::Aim(engine::InputFrame& frame) {
     const auto launchers = engine_.FindAll<game::LauchPoint>();
     const auto cameras = engine_.FindAll<game::PlayerCamera>();
@@ -134,40 +178,26 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
     const engine::Object* cross = launcher.crossHair();
     const glm::vec3 origin = launcher.transform().position();
     if (!cross) return;
+    const glm::vec3 landing = cross->transform().position();
 
     // The weapon on show (or next) decides: an area weapon goes to the biggest group, the others
-    // to the nearest enemy.
+    // to the nearest threat.
     const std::optional<game::Weapon::Weapon_> weapon = WeaponToAimFor(engine_);
-    if (weapon && AimsAtGroups(*weapon)) {
-        if (const std::optional<glm::vec3> group = BiggestGroup(engine_.FindAll<game::EnemyController>()))
-            Steer(frame, camera, origin, *group, cross->transform().position());
+    if (const std::optional<float> reach = weapon ? GroupReach(*weapon) : std::nullopt) {
+        if (const auto group = BiggestGroup(engine_.FindAll<game::EnemyController>(), origin, *reach))
+            Steer(frame, camera, origin, *group, landing);
         return;
     }
 
-    // Keep the current target while it lives; otherwise take the nearest live enemy.
-    game::EnemyController* target = target_.Get();
-    if (target && (target->dead || !target->object().activeInHierarchy())) target = nullptr;
-    if (!target) {
-        float best = std::numeric_limits<float>::max();
-        for (game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
-            if (e->dead || !e->object().activeInHierarchy()) continue;
-            const float d = FlatDistance(e->transform().position(), origin);
-            if (d < best) best = d, target = e;
-        }
-        if (!target) return;
-        target_ = target;
-        lastTargetPosition_ = target->transform().position();
-        targetVelocity_ = glm::vec3(0.0f);
-    }
-
-    // Lead the target by the arrows' rough flight time, then turn towards that spot and lengthen
-    // or shorten the path until it lands there.
+    // Lead the target by the projectiles' rough flight time.
+    game::EnemyController* target = Threat(origin);
+    if (!target) return;
     const glm::vec3 now = target->transform().position();
     const float dt = std::max(engine_.time().delta, 1e-3f);
     targetVelocity_ = glm::mix(targetVelocity_, (now - lastTargetPosition_) / dt, 0.1f);
     lastTargetPosition_ = now;
     const float flight = FlatDistance(now, origin) / 25.0f;
-    Steer(frame, camera, origin, now + targetVelocity_ * flight, cross->transform().position());
+    Steer(frame, camera, origin, now + targetVelocity_ * flight, landing);
 }
 
 void AutoplayDriver::Steer(engine::InputFrame& frame, const game::PlayerCamera& camera, glm::vec3 origin,

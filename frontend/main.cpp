@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <variant>
 
 #include "engine/content/content_library.h"
 #include "engine/core/engine.h"
@@ -18,6 +20,10 @@
 #include "engine/store/sqlite_store.h"
 #include "frontend/autoplay_driver.h"
 #include "frontend/desktop.h"
+#include "game/analytics/run_summary.h"
+#include "game/flow/game_constraints.h"
+#include "game/flow/game_keys.h"
+#include "game/flow/stored_value_check.h"
 #include "game/levels/level_manager.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +40,8 @@ struct Options {
     std::string contentDir;
     std::string logLevel = "info";
     std::string scene;
-    bool autoplay = false;
+    // Set by --autoplay: empty or "aim" plays, "idle" only taps through the screens.
+    std::optional<std::string> autoplay;
     std::optional<double> autoplayAfter;
     std::string screenshot;
     std::optional<long> atFrame;
@@ -43,6 +50,9 @@ struct Options {
     bool fullscreen = false;
     int width = 1280;
     int height = 720;
+    std::string summary;
+    std::string setKey;
+    std::string setValue;
 };
 
 fs::path DefaultDataDir() {
@@ -98,6 +108,8 @@ std::optional<std::string> BadValue(Options& o) {
     if (o.autoplayAfter && !(*o.autoplayAfter >= 0)) return "--autoplay-after must be 0 or more";
     if (o.autoplayAfter && !std::isfinite(*o.autoplayAfter))
         return "--autoplay-after must be a finite number";
+    if (o.autoplay && !o.autoplay->empty() && *o.autoplay != "aim" && *o.autoplay != "idle")
+        return "--autoplay takes no value, aim or idle, not '" + *o.autoplay + "'";
     if (o.width < 320 || o.width > 7680) return "--width must be from 320 to 7680";
     if (o.height < 240 || o.height > 4320) return "--height must be from 240 to 4320";
     const std::string& t = o.seedText;
@@ -108,56 +120,79 @@ std::optional<std::string> BadValue(Options& o) {
     return std::nullopt;
 }
 
+// The number of levels in the gameplay scene's level list; nothing when the content has none.
+std::optional<size_t> LevelCount(const engine::ContentLibrary& content) {
+    static constexpr const char* kGameplay = "Gameplay";
+    if (!content.HasScene(kGameplay)) return std::nullopt;
+    const auto managers = content.SceneTemplate(kGameplay).GetComponentsInChildren<game::LevelManager>(true);
+    if (managers.empty()) return std::nullopt;
+    return managers.front()->Levels.size();
+}
+
 // --level N names a position of the gameplay scene's level list; one past the list is refused
 // before the first frame, like any other bad option.
 std::optional<std::string> LevelOutOfRange(int level, const engine::ContentLibrary& content) {
-    static constexpr const char* kGameplay = "Gameplay";
-    const std::vector<game::LevelManager*> managers =
-        content.HasScene(kGameplay)
-            ? content.SceneTemplate(kGameplay).GetComponentsInChildren<game::LevelManager>(true)
-            : std::vector<game::LevelManager*>{};
-    if (managers.empty())
-        return std::string("--level needs a level list, and the content's ") + kGameplay + " scene has none";
-    const size_t count = managers.front()->Levels.size();
-    if (static_cast<size_t>(level) <= count) return std::nullopt;
+    const std::optional<size_t> count = LevelCount(content);
+    if (!count) return "--level needs a level list, and the content's Gameplay scene has none";
+    if (static_cast<size_t>(level) <= *count) return std::nullopt;
     return "--level " + std::to_string(level) + " is past the last level (the game has " +
-           std::to_string(count) + (count == 1 ? " level)" : " levels)");
+           std::to_string(*count) + (*count == 1 ? " level)" : " levels)");
+}
+
+// Writes one key after checking it against the game's keys and their types; a bad one changes
+// nothing. On a store the game has never started on, the game's first-run keys are written first,
+// as its first start would, so that start does not overwrite the value set here.
+int StoreSet(const Options& o) {
+    engine::StoreValue value;
+    try {
+        // A level order is checked against the content's level list.
+        std::optional<size_t> levels;
+        if (o.setKey == game::GameConstraints::LevelsRandomizationOrder)
+            levels = LevelCount(engine::ContentLibrary(ContentDir(o)));
+        value = game::CheckStoredValue(o.setKey, o.setValue, levels);
+    } catch (const game::StoredValueError& e) {
+        std::cerr << "barrage: " << e.what() << "\n";
+        return 2;
+    }
+    auto store = engine::SqliteStore::Open(DataDir(o) / "store.db");
+    {
+        engine::Engine first;
+        first.SetStore(store.get());
+        first.CreateObject("GameKeys").AddComponent<game::GameKeys>();
+    }
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, int32_t>)
+                store->SetInt(o.setKey, v);
+            else
+                store->SetString(o.setKey, v);
+        },
+        value);
+    spdlog::info("{} set in {}", o.setKey, store->file().string());
+    return 0;
 }
 
 // Refuses option combinations that cannot work, so nothing is silently ignored.
 std::optional<std::string> Unsupported(const Options& o) {
     if (o.screenshot.empty() != !o.atFrame) return "--screenshot and --at-frame go together";
+    if (!o.summary.empty() && !std::ofstream(o.summary, std::ios::app))
+        return "cannot write the summary to " + o.summary;
     return std::nullopt;
 }
 
-int RunGame(const Options& o) {
-    if (auto why = Unsupported(o)) {
-        std::cerr << "barrage: " << *why << "\n";
-        return 2;
-    }
-    engine::ContentLibrary content(ContentDir(o));
-    if (o.level) {
-        if (auto why = LevelOutOfRange(*o.level, content)) {
-            std::cerr << "barrage: " << *why << "\n";
-            return 2;
-        }
-    }
-    const fs::path data = DataDir(o);
-    auto store = engine::SqliteStore::Open(data / "store.db");
-
-    engine::EngineOptions eo;
-    eo.seed = o.seed;
-    engine::Engine engine(eo);
-    engine.SetStore(store.get());
-    engine.SetContent(&content);
-    content.ApplyProject(engine.layers());
-    engine::InstallPlatform(
-        engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
-        engine.services());
-
-    if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
+// Runs the game until the run ends; answers the exit status.
+int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
+              const engine::ContentLibrary& content) {
     const bool autoplayOn = o.autoplay || o.autoplayAfter;
-    frontend::AutoplayDriver autoplay(engine, o.autoplayAfter.value_or(0.0));
+    const auto mode =
+        o.autoplay == "idle" ? frontend::AutoplayDriver::Mode::Idle : frontend::AutoplayDriver::Mode::Aim;
+    frontend::AutoplayDriver autoplay(engine, o.autoplayAfter.value_or(0.0), mode);
+    // The driver ends with this call; the engine outlives it.
+    struct DriverOff {
+        engine::Engine& engine;
+        ~DriverOff() { engine.input().SetDriver(nullptr); }
+    } driverOff{engine};
 
     const std::string first = o.scene.empty() ? content.firstScene() : o.scene;
     engine.LoadScene(first);
@@ -192,10 +227,56 @@ int RunGame(const Options& o) {
         return 0;
     }
     while (!stop()) engine.RunFrame();
-    engine.input().SetDriver(nullptr);
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;
+}
+
+// The run summary, when asked for, is kept from the first frame and written at every end of the
+// run: the time or frame limit, a quit from the game, the window closed or Esc, a screenshot.
+int RunGame(const Options& o) {
+    if (auto why = Unsupported(o)) {
+        std::cerr << "barrage: " << *why << "\n";
+        return 2;
+    }
+    engine::ContentLibrary content(ContentDir(o));
+    if (o.level) {
+        if (auto why = LevelOutOfRange(*o.level, content)) {
+            std::cerr << "barrage: " << *why << "\n";
+            return 2;
+        }
+    }
+    const fs::path data = DataDir(o);
+    auto store = engine::SqliteStore::Open(data / "store.db");
+
+    engine::EngineOptions eo;
+    eo.seed = o.seed;
+    engine::Engine engine(eo);
+    engine.SetStore(store.get());
+    engine.SetContent(&content);
+    content.ApplyProject(engine.layers());
+    engine::InstallPlatform(
+        engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
+        engine.services());
+
+    if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
+    game::RunSummary* summary =
+        o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
+    int status = RunFrames(o, engine, data, content);
+    if (summary) {
+        summary->SetSection("run", {{"seed", o.seed},
+                                    {"frames", engine.time().frame},
+                                    {"seconds", engine.time().now},
+                                    {"scene", engine.scene().name()}});
+        std::ofstream out(o.summary, std::ios::trunc);
+        out << summary->ToJson(engine.time().now).dump(2) << "\n";
+        if (!out) {
+            std::cerr << "barrage: cannot write the summary to " << o.summary << "\n";
+            return status == 0 ? 1 : status;
+        }
+        spdlog::info("run summary written to {}", o.summary);
+    }
+    return status;
 }
 
 }  // namespace
@@ -218,8 +299,11 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
     app.add_option("--scene", o.scene,
                    "Start with this scene of the content folder instead of the first one");
-    app.add_flag("--autoplay", o.autoplay,
-                 "A driver that aims at live enemies and presses start, next and retry");
+    app.add_option("--autoplay", o.autoplay,
+                   "A driver that aims at live enemies and presses start, next and retry; with idle "
+                   "it only presses, and never aims")
+        ->expected(0, 1)
+        ->type_name("[idle]");
     app.add_option("--autoplay-after", o.autoplayAfter,
                    "Autoplay, but only after S seconds of game time (until then the game waits)");
     app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit");
@@ -229,17 +313,25 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_option("--width", o.width, "Window width (320 to 7680)");
     app.add_option("--height", o.height, "Window height (240 to 4320)");
+    app.add_option("--summary", o.summary,
+                   "At exit, write a JSON summary of the run, per level attempt, to FILE")
+        ->type_name("FILE");
     app.get_formatter()->column_width(34);
 
     auto* store = app.add_subcommand("store", "Inspect or clear the saved progress");
     store->require_subcommand(1);
     auto* dump = store->add_subcommand("dump", "Print every saved key with its value as one JSON object");
     auto* reset = store->add_subcommand("reset", "Clear the saved progress");
+    auto* set = store->add_subcommand("set",
+                                      "Set one saved key, checked against its type (integers, or the "
+                                      "JSON of CurrentSelectedWeapons and LevelsRandomizationOrder)");
+    set->add_option("KEY", o.setKey, "A saved key, for example WeaponLockStatus2")->required();
+    set->add_option("VALUE", o.setValue, "Its value, for example 1 or '{\"Weapons\":[0,1,2,3]}'")->required();
     auto* outbox = app.add_subcommand("outbox", "Inspect the analytics outbox");
     outbox->require_subcommand(1);
     auto* outboxDump =
         outbox->add_subcommand("dump", "Print the recorded SDK calls in order, one JSON object a line");
-    for (auto* sub : {dump, reset, outboxDump}) {
+    for (auto* sub : {dump, reset, set, outboxDump}) {
         sub->add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
         sub->add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off");
     }
@@ -264,6 +356,7 @@ int main(int argc, char** argv) {
     try {
         if (dump->parsed()) return StoreDump(o);
         if (reset->parsed()) return StoreReset(o);
+        if (set->parsed()) return StoreSet(o);
         if (outboxDump->parsed()) return OutboxDump(o);
         return RunGame(o);
     } catch (const engine::ContentError& e) {

@@ -15,6 +15,7 @@
 #include "engine/physics/ragdoll.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tweens.h"
+#include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_animator_controller.h"
 #include "game/enemies/enemy_damage.h"
 #include "game/flow/game_manager.h"
@@ -46,6 +47,7 @@ const engine::Registration<EnemyController> kReg("EnemyController", [](auto& t) 
     t.Field("MoveDirection", &EnemyController::MoveDirection);
     t.Field("AS", &EnemyController::AS);
     t.Field("IGiveCoin", &EnemyController::IGiveCoin);
+    t.Field("RagdollMass", &EnemyController::RagdollMass);
     t.Operation("ReachDistination", &EnemyController::ReachDistination);
     t.Operation("ReachDestinationDelay", &EnemyController::ReachDestinationDelay);
     t.Operation("ResetMe", &EnemyController::ResetMe);
@@ -54,7 +56,6 @@ const engine::Registration<EnemyController> kReg("EnemyController", [](auto& t) 
 // Giants struck with both the arrow and the ignore flag die at this hit.
 constexpr int kGiantArrowHitsToDie = 7;
 constexpr float kRagdollPush = 5000.0f;
-constexpr float kRagdollBodyMass = 2.0f;
 constexpr float kGroundProbeLength = 0.005f;
 constexpr float kProbeLift = 0.5f;
 constexpr float kProbeSlack = 0.5f;
@@ -115,7 +116,7 @@ void EnemyController::GetAllCharacterJoint() {
     rigidID.clear();
     if (EAC) {
         for (engine::RigidBody* body : EAC->object().GetComponentsInChildren<engine::RigidBody>(true)) {
-            body->mass = kRagdollBodyMass;
+            body->mass = RagdollMass;
             rigidID.emplace_back(body);
         }
     }
@@ -259,6 +260,7 @@ void EnemyController::EnemyDeath(bool /*headShot*/, bool gettingHitByArrow, bool
 
     if (LevelManager::instance) {
         if (LevelInfo* level = LevelManager::instance->CurrentLevel.Get()) {
+            CountInRun(engine(), "killed", EnemyType::Name(MyType.enemyType));
             level->AddKillCount(1);
             level->AddCurrentActiveEnemy(-1);
             level->AlertEnemy();

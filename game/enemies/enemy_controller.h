@@ -49,6 +49,9 @@ class EnemyController : public engine::Component, public IBatchUpdate {
     engine::Ref<engine::Object> MoveDirection;  // destination marker
     engine::Ref<engine::AudioSource> AS;
     bool IGiveCoin = false;
+    // The mass every ragdoll body gets at the first frame; a template may author a heavier figure
+    // so that death pushes and blasts toss it rather than fling it out of sight.
+    float RagdollMass = 2.0f;
 
     // First-frame set-up; called by the first frame of each derived component.
     void MyStart();

@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/game_currency_handler.h"
@@ -70,6 +71,11 @@ void GameManager::Frame() {
     }
 }
 
+void GameManager::EndAttempt(std::string_view result) {
+    if (RunSummary* summary = engine().services().Find<RunSummary>())
+        summary->EndAttempt(result, engine().time().now);
+}
+
 std::string GameManager::CurrentLevelName() const {
     LevelManager* levels = LevelManager::instance;
     LevelInfo* level = levels ? levels->CurrentLevel.Get() : nullptr;
@@ -100,6 +106,7 @@ engine::Routine GameManager::GameOverRoutine(float time) {
     co_await engine::WaitSeconds{time};
     if (gamestate == GameState::GamePlay || gamestate == GameState::MainMenu) {
         gamestate = GameState::GameOver;
+        EndAttempt("game over");
         Guarded(engine(), "GameManager.GameOver", [this] {
             UIManager& ui = Ui();
             Show(ui.GameOverDailogue, true);
@@ -125,6 +132,7 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
     co_await engine::WaitSeconds{time};
     if (gamestate == GameState::GamePlay) {
         gamestate = GameState::LevelComplete;
+        EndAttempt("complete");
         Guarded(engine(), "GameManager.LevelComplete", [this] {
             UIManager& ui = Ui();
             Show(ui.LevelCompleteDailogue, true);
@@ -143,6 +151,7 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
             keys.SaveTogether([&] {
                 currency.AddToCoins(award);
                 currency.SaveCoins();
+                CountInRun(engine(), "coinsAwarded", award);
                 Show(ui.CurrentSelectedWeaponDialogue, false);
                 Analytics().LevelComplete(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
                                           CurrentLevelName());

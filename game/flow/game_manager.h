@@ -2,6 +2,7 @@
 // The hub of one play of a level: its state, the start of play, the two ends with their screens,
 // award and reports, and the Next and Retry paths that reload the game.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -68,6 +69,8 @@ class GameManager : public engine::Component {
     engine::Routine LevelCompleteRoutine(float time);
     engine::Routine NextRoutine();
     std::string CurrentLevelName() const;
+    // Closes the run summary's attempt, when a summary is kept.
+    void EndAttempt(std::string_view result);
 
     int pretotalcoins = 0;
     engine::RoutineHandle GameOverCor;

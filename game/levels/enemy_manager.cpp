@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/media/material.h"
+#include "game/analytics/run_summary.h"
 #include "game/enemies/enemy_archer_controller.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/enemies/enemy_spear_controller.h"
@@ -93,6 +94,7 @@ EnemyController* EnemyManager::GetEnemyPrefab(const EnemyType& enemyType) {
     } else {
         enemy->enemyspeed = enemy->MyType.Run ? kRunSpeed : kWalkSpeed;
     }
+    CountInRun(engine(), "created", EnemyType::Name(enemy->MyType.enemyType));
     return enemy;
 }
 

@@ -10,4 +10,19 @@ const engine::RecordRegistration<EnemyType> kRegistration("EnemyType", [](auto& 
     r.Field("Hide", &EnemyType::Hide);
 });
 }  // namespace
+
+const char* EnemyType::Name(Type type) {
+    switch (type) {
+        case EnemyUnarmored:
+            return "EnemyUnarmored";
+        case EnemyArcher:
+            return "EnemyArcher";
+        case EnemySpear:
+            return "EnemySpear";
+        case EnemyGaintUnarmored:
+            return "EnemyGaintUnarmored";
+    }
+    return "unknown";
+}
+
 }  // namespace game

@@ -16,6 +16,9 @@ class EnemyType {
     bool IsEnemyArcher() const { return enemyType == EnemyArcher; }
     bool IsEnemySpear() const { return enemyType == EnemySpear; }
     bool IsEnemyGaintUnarmored() const { return enemyType == EnemyGaintUnarmored; }
+
+    // The kind's enumeration name ("EnemyArcher"), or "unknown" for a value outside the four.
+    static const char* Name(Type type);
 };
 
 }  // namespace game

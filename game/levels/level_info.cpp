@@ -14,6 +14,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/update_manager.h"
 #include "game/interface/ui_manager.h"
+#include "game/levels/custom_enemy_generator.h"
 #include "game/levels/enemy_manager.h"
 #include "game/weapons/swtich_weapon_manager.h"
 
@@ -54,28 +55,55 @@ T& At(std::vector<T>& v, int index, const char* what) {
 }  // namespace
 
 void LevelInfo::createEnemies() {
-    Guarded(engine(), "LevelInfo.createEnemies", [this] {
+    const bool created = Guarded(engine(), "LevelInfo.createEnemies", [this] {
         totalkillcount = 0;
         for (Wave& entry : EnemiesInformation) {
             entry.enemiesList.clear();
             for (size_t j = 0; j < entry.Enemies.size(); ++j) {
-                EnemyManager& catalogue = Catalogue();
-                EnemyController* enemy = catalogue.GetEnemyPrefab(entry.Enemies[j]);
-                if (!enemy)
-                    throw std::runtime_error("the enemy catalogue has no enemy of kind " +
-                                             std::to_string(entry.Enemies[j].enemyType));
-                engine::Transform& t = enemy->transform();
-                t.SetParent(nullptr);
-                t.localScale = glm::vec3(1.0f);
-                entry.enemiesList.emplace_back(enemy);
-                enemy->object().SetActive(false);
-                enemy->MoveDirection = At(entry.Directions, static_cast<int>(j), "Directions");
-                t.SetParent(&catalogue.transform());
+                const engine::Ref<engine::Object>& direction =
+                    At(entry.Directions, static_cast<int>(j), "Directions");
+                entry.enemiesList.emplace_back(&CreateHiddenEnemy(entry.Enemies[j], direction));
                 ++totalkillcount;
             }
         }
-        // The scripted generators create their enemies here once they exist.
     });
+    if (!created) return;
+    GameManager* game = GameManager::instance;
+    if (!game) return;
+    // A copy: a generator that woke late must not change the list under the walk.
+    const std::vector<CustomEnemyGenerator*> generators = game->EnemyGenerator;
+    for (CustomEnemyGenerator* generator : generators) generator->createEnemies();
+}
+
+EnemyController& LevelInfo::CreateHiddenEnemy(const EnemyType& kind,
+                                              const engine::Ref<engine::Object>& direction) {
+    EnemyManager& catalogue = Catalogue();
+    EnemyController* enemy = catalogue.GetEnemyPrefab(kind);
+    if (!enemy)
+        throw std::runtime_error("the enemy catalogue has no enemy of kind " +
+                                 std::to_string(kind.enemyType));
+    engine::Transform& t = enemy->transform();
+    t.SetParent(nullptr);
+    t.localScale = glm::vec3(1.0f);
+    enemy->object().SetActive(false);
+    enemy->MoveDirection = direction;
+    t.SetParent(&catalogue.transform());
+    return *enemy;
+}
+
+void LevelInfo::PlaceAtSpawn(EnemyController& enemy, const engine::Object& spawn, bool offset) {
+    EnemyManager& catalogue = Catalogue();
+    engine::Transform& t = enemy.transform();
+    t.SetParent(&catalogue.transform());
+    if (!catalogue.IDontUseMoveDirection(enemy)) {
+        t.SetPosition(spawn.transform().position());
+    } else if (offset) {
+        glm::vec3 p = spawn.transform().position();
+        p.x += enemy.engine().random().Range(0.0f, 20.0f);
+        p.z += enemy.engine().random().Range(0.0f, 20.0f);
+        t.SetPosition(p);
+    }
+    t.SetEulerAngles(spawn.transform().eulerAngles());
 }
 
 void LevelInfo::SendWithWave() {
@@ -109,18 +137,7 @@ void LevelInfo::SendEnimes(int index) {
     engine::Object* spawn = GetSpwanPoints(index);
     if (!enemy || !spawn)
         throw std::runtime_error("wave entry " + std::to_string(index) + " lost an enemy or spawn point");
-    EnemyManager& catalogue = Catalogue();
-    engine::Transform& t = enemy->transform();
-    t.SetParent(&catalogue.transform());
-    if (!catalogue.IDontUseMoveDirection(*enemy)) {
-        t.SetPosition(spawn->transform().position());
-    } else if (GetSlightRandomDirectionEnemiesThatDontUseMoveDirection(index)) {
-        glm::vec3 p = spawn->transform().position();
-        p.x += engine().random().Range(0.0f, 20.0f);
-        p.z += engine().random().Range(0.0f, 20.0f);
-        t.SetPosition(p);
-    }
-    t.SetEulerAngles(spawn->transform().eulerAngles());
+    PlaceAtSpawn(*enemy, *spawn, GetSlightRandomDirectionEnemiesThatDontUseMoveDirection(index));
     enemy->object().SetActive(true);
     if (UpdateManager* updates = UpdateManager::instance()) updates->RegisterSlicedUpdate(enemy);
     IncreaseEnemySendCounter(index);
@@ -176,7 +193,8 @@ void LevelInfo::AlertEnemy() {
     if (alert) return;
     alert = true;
     ChangeSpeed(15.0f);
-    // The first scripted generator sends its next cycle here once generators exist.
+    GameManager* game = GameManager::instance;
+    if (game && !game->EnemyGenerator.empty()) game->EnemyGenerator.front()->GeneratorEnemies();
 }
 
 void LevelInfo::ChangeSpeed(float speed_) {

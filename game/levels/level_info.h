@@ -71,6 +71,15 @@ class LevelInfo : public engine::Component {
 
     float extratimeleftForTests() const { return extratimeleft; }
 
+    // Steps shared by the wave table and the scripted generators. A new enemy of the kind, hidden
+    // under the enemy manager and walking to `direction`; throws for a kind outside the four.
+    static EnemyController& CreateHiddenEnemy(const EnemyType& kind,
+                                              const engine::Ref<engine::Object>& direction);
+    // Puts an enemy under the enemy manager at `spawn`: archers and spear throwers on the point,
+    // unarmored and giant enemies 0 to 20 units off in +x and +z when `offset` is set (else where
+    // they are); always with the point's rotation.
+    static void PlaceAtSpawn(EnemyController& enemy, const engine::Object& spawn, bool offset);
+
   private:
     EnemyController* CurrentEnemyToSend(int index);
     engine::Object* GetSpwanPoints(int index);

@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/ui_manager.h"
@@ -152,6 +153,8 @@ void LevelManager::NormalLevelStart() {
     LevelInfo* info = copy.GetComponent<LevelInfo>();
     if (!info) throw std::runtime_error("level template '" + copy.name + "' has no LevelInfo");
     CurrentLevel = info;
+    if (RunSummary* summary = engine().services().Find<RunSummary>())
+        summary->BeginAttempt(info->LevelName, shown, engine().time().now);
     copy.transform().SetParent(&LevelParent->transform());
     copy.SetActive(true);
     info->createEnemies();

@@ -1,9 +1,5 @@
 #include "game/weapons/arrow_info.h"
 
-#include <cmath>
-
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/media/audio_source.h"
@@ -39,24 +35,8 @@ void ArrowInfo::MakeMeDead() {
     if (UpdateManager* updates = UpdateManager::instance()) updates->RegisterArrowSlicedUpdate(this);
 }
 
-namespace {
-constexpr float kMinTurnSpeed = 1.0f;
-}  // namespace
-
 void ArrowInfo::MyUpdate() {
-    if (!Allow) return;
-    engine::RigidBody* body = rig.Get();
-    if (!body) return;
-    const glm::vec3 v = body->velocity();
-    const float speed = glm::length(v);
-    // A still or resting arrow keeps its heading: turning it to the jitter of a ground contact
-    // would spin its tip through the ground.
-    if (!(speed > kMinTurnSpeed)) return;
-    const glm::vec3 dir = v / speed;
-    // Straight up or down world up is no help; forward is the up then, as in Transform::LookAt.
-    const glm::vec3 up =
-        std::abs(dir.y) > 0.9999f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-    transform().SetRotation(glm::quatLookAtLH(dir, up));
+    if (Allow) TurnAlongVelocity();
 }
 
 }  // namespace game

@@ -1,9 +1,11 @@
 #include "game/weapons/arrows_manager.h"
+#include "game/analytics/run_summary.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/physics/rigid_body.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/update_manager.h"
 #include "game/player/player_controller.h"
 #include "game/weapons/arrow_info.h"
@@ -51,6 +53,7 @@ engine::Routine ArrowsManager::DelayLaunch(engine::Ref<PlayerController> PC) {
         arrow->Allow = true;
         i += 1;
         if (UpdateManager* updates = UpdateManager::instance()) updates->RegisterArrowSlicedUpdate(arrow);
+        CountInRun(engine(), "launches", "Arrow");
         co_await engine::WaitSeconds{kLaunchInterval};
     }
 }

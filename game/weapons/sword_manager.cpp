@@ -1,4 +1,5 @@
 #include "game/weapons/sword_manager.h"
+#include "game/analytics/run_summary.h"
 
 #include <stdexcept>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/media/renderer.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tweens.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/game_manager.h"
 #include "game/interface/sounds_manager.h"
 #include "game/interface/vibration_bridge.h"
@@ -92,6 +94,7 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     co_await engine::WaitSeconds{0.0};
     // A launch asked for just before a scene reload finds its player gone: nothing to strike for.
     if (!PC) co_return;
+    CountInRun(engine(), "launches", "Sword");
 
     // Blade ready at the camera, then free of any parent with that pose.
     SwordInfo& s = TheSword(Sword);

@@ -1,5 +1,10 @@
 #include "game/weapons/weapon_info.h"
 
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/transform.h"
 #include "engine/core/type_registry.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/renderer.h"
@@ -24,6 +29,7 @@ SwtichWeaponManager* SwitchManagerOfGame() {
     if (!gm) return nullptr;
     return gm->SWM.Get();
 }
+constexpr float kMinTurnSpeed = 1.0f;
 }  // namespace
 
 void WeaponInfo::ResetWeapon() {
@@ -38,6 +44,21 @@ void WeaponInfo::ResetWeapon() {
 
 void WeaponInfo::EnableDisableMesh(bool value, float time) {
     if (auto* swm = SwitchManagerOfGame()) swm->EnableDisableMesh(*this, value, time);
+}
+
+void WeaponInfo::TurnAlongVelocity() {
+    engine::RigidBody* body = rig.Get();
+    if (!body) return;
+    const glm::vec3 v = body->velocity();
+    const float speed = glm::length(v);
+    // Turning a resting body to the jitter of a ground contact would spin an arrow's tip through
+    // the ground.
+    if (!(speed > kMinTurnSpeed)) return;
+    const glm::vec3 dir = v / speed;
+    // Straight up or down world up is no help; forward is the up then, as in Transform::LookAt.
+    const glm::vec3 up =
+        std::abs(dir.y) > 0.9999f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+    transform().SetRotation(glm::quatLookAtLH(dir, up));
 }
 
 }  // namespace game

@@ -32,6 +32,11 @@ class WeaponInfo : public engine::Component, public IBatchUpdate {
     void EnableDisableMesh(bool value, float time);
     // The per-frame step, made by the batched update manager; nothing by default.
     void BatchUpdate() override {}
+
+  protected:
+    // Points the object along its body's velocity (the flight of arrows and grenades). A still or
+    // resting one keeps its heading.
+    void TurnAlongVelocity();
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "game/flow/require.h"
 #include "game/weapons/arrows_manager.h"
+#include "game/weapons/grenade_manager.h"
 #include "game/weapons/nuke_manager.h"
 #include "game/weapons/sword_manager.h"
 #include "game/weapons/weapon_manager.h"
@@ -48,7 +49,7 @@ constexpr std::array<WeaponKind, 4> kKinds{{
      .name = "Grenade",
      .tag = "Grenade",
      .managerName = "GrenadeManager",
-     .manager = nullptr,
+     .manager = &Live<GrenadeManager>,
      .turnTap = std::nullopt,
      .tapRepeat = std::nullopt},
 }};

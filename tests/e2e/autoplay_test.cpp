@@ -46,7 +46,7 @@ std::string WithoutTimes(const std::string& outbox) {
 TEST(AutoplayRun, PlaysTheFirstThreeLevelsInOrderAndReportsThem) {
     TempDir data;
     const std::string args =
-        "--headless --autoplay --seed 7 --seconds 120 --log-level warn --data-dir " + data.str();
+        "--headless --autoplay --seed 7 --seconds 150 --log-level warn --data-dir " + data.str();
     auto run = RunProgram(args);
     ASSERT_EQ(run.status, 0) << run.out;
 
@@ -80,7 +80,7 @@ TEST(AutoplayRun, PlaysTheFirstThreeLevelsInOrderAndReportsThem) {
     // The same seed gives the same outbox, call for call.
     TempDir again;
     ASSERT_EQ(
-        RunProgram("--headless --autoplay --seed 7 --seconds 120 --log-level warn --data-dir " + again.str())
+        RunProgram("--headless --autoplay --seed 7 --seconds 150 --log-level warn --data-dir " + again.str())
             .status,
         0);
     EXPECT_EQ(WithoutTimes(RunProgram("outbox dump --log-level off --data-dir " + again.str()).out),

@@ -27,7 +27,7 @@ TEST_F(EnemyDeathTest, DiesOnceAsARagdollCreditsOneKillAndHidesAfterThreeSeconds
     ASSERT_EQ(e.rigidID.size(), 7u);
     for (auto& body : e.rigidID) {
         EXPECT_TRUE(body->isKinematic);
-        EXPECT_FLOAT_EQ(body->mass, 2.0f);
+        EXPECT_FLOAT_EQ(body->mass, e.RagdollMass) << "every body takes the figure's authored mass";
         EXPECT_NE(body->object().GetComponent<game::EnemyDamage>(), nullptr);
     }
     const glm::vec3 hipsBefore = e.rigidID[0]->transform().position();

@@ -8,7 +8,6 @@
 
 #include "game/flow/game_constraints.h"
 #include "game/weapons/weapon_kinds.h"
-#include "tests/engine/log_capture.h"
 #include "tests/game/weapons/weapons_fixture.h"
 
 namespace weapons_test {
@@ -31,16 +30,19 @@ class WeaponShots : public WeaponsStage {
         Weapon::Weapon_ weapon;
         double at;  // seconds after the request
     };
-    // Runs frames for up to `seconds` and reports the first arrow, sword strike or nuke that
-    // leaves.
+    // Runs frames for up to `seconds` and reports the first arrow, sword strike, nuke or grenade
+    // that leaves.
     std::optional<Shot> FirstShot(double seconds) {
         game::ArrowsManager* live = game::ArrowsManager::instance;
         const int arrowsBefore = live ? live->nextArrowIndex() : 0;
+        game::GrenadeManager* thrower = game::GrenadeManager::instance;
+        const int grenadesBefore = thrower ? thrower->nextGrenadeIndex() : 0;
         const double start = engine.time().now;
         while (engine.time().now - start < seconds) {
             engine.RunFrame();
             const double at = engine.time().now - start;
             if (live && live->nextArrowIndex() != arrowsBefore) return Shot{Weapon::Arrow, at};
+            if (thrower && thrower->nextGrenadeIndex() != grenadesBefore) return Shot{Weapon::Grenade, at};
             // A strike starts by taking the blade off its parent.
             if (game::SwordManager* sword = game::SwordManager::instance)
                 if (sword->sword()->object().parent() == nullptr) return Shot{Weapon::Sword, at};
@@ -70,7 +72,8 @@ class WeaponTable : public WeaponShots {
     }
     bool AnythingRunning() const {
         return arrows->launchRunning() || arrows->tapRunning() || swords->launchRunning() ||
-               swords->tapRunning() || nukes->launchRunning() || nukes->tapRunning();
+               swords->tapRunning() || nukes->launchRunning() || nukes->tapRunning() ||
+               grenades->launchRunning() || grenades->tapRunning();
     }
     // Back to the parked state between cases.
     void Settle() {
@@ -96,8 +99,7 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         {Weapon::Arrow, true, false, false, Weapon::Arrow, 2.0 / 60.0, true},
         {Weapon::Sword, false, true, false, Weapon::Sword, 1.0 + 3.0 / 60.0, true},
         {Weapon::Nuke, false, false, true, Weapon::Nuke, 3.0 / 60.0, true},
-        // Not built yet: the rotation moves on to it, but nothing fires.
-        {Weapon::Grenade, false, false, false, std::nullopt, 0.0, true},
+        {Weapon::Grenade, false, false, false, Weapon::Grenade, 2.0 / 60.0, true},
         {kNoWeapon, false, false, false, std::nullopt, 0.0, false},
     };
     for (const Case& c : cases) {
@@ -114,6 +116,7 @@ TEST_F(WeaponTable, EachKindsTurnInTheRotationStartsItsOwnManager) {
         EXPECT_FALSE(arrows->tapRunning());
         EXPECT_FALSE(swords->launchRunning());
         EXPECT_FALSE(nukes->launchRunning());
+        EXPECT_EQ(grenades->launchRunning(), c.weapon == Weapon::Grenade);
         EXPECT_EQ(swm->AS->isPlaying(), c.sound);
         const std::optional<Shot> shot = FirstShot(2.0);
         ASSERT_EQ(shot.has_value(), c.fires.has_value());
@@ -133,7 +136,7 @@ TEST_F(WeaponTable, ThePlayersLaunchGoesToTheSelectedWeaponsManager) {
     const Case cases[] = {{Weapon::Arrow, Weapon::Arrow},
                           {Weapon::Sword, Weapon::Sword},
                           {Weapon::Nuke, Weapon::Nuke},
-                          {Weapon::Grenade, std::nullopt},
+                          {Weapon::Grenade, Weapon::Grenade},
                           {kNoWeapon, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.weapon));
@@ -159,24 +162,30 @@ TEST_F(WeaponTable, StoppingTheWeaponsStopsEveryManager) {
     swords->TapToLaunch(1.0f);
     nukes->NukeLaunch(player);
     nukes->TapToLaunch(5.0f);
+    grenades->GrenadeLaunch(player);
     engine.RunFrame();
     ASSERT_TRUE(arrows->launchRunning() && arrows->tapRunning() && swords->launchRunning() &&
-                swords->tapRunning() && nukes->launchRunning() && nukes->tapRunning());
+                swords->tapRunning() && nukes->launchRunning() && nukes->tapRunning() &&
+                grenades->launchRunning());
     const int handed = arrows->nextArrowIndex();
+    const int thrown = grenades->nextGrenadeIndex();
     swm->StopWeapons();
     EXPECT_FALSE(AnythingRunning());
     EXPECT_FALSE(swords->sword()->Mesh_->enabled()) << "the sword's own part of the stop";
     for (const auto& n : nukes->nukes()) EXPECT_FALSE(n->object().activeSelf()) << "the nuke's own part";
     RunFor(6.0);
     EXPECT_EQ(arrows->nextArrowIndex(), handed);
+    EXPECT_EQ(grenades->nextGrenadeIndex(), thrown);
 }
 
 TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
     arrows->ArrowLaunch(player);
     swords->SwordLaunch(player);
     nukes->NukeLaunch(player);
-    RunFor(0.3);  // arrows in the air, the blade and a nuke on their way down
+    grenades->GrenadeLaunch(player);
+    RunFor(0.4);  // arrows in the air, the blade and a nuke on their way down, a grenade lit
     ASSERT_EQ(swords->sword()->object().parent(), nullptr);
+    ASSERT_TRUE(grenades->Grenades[0]->DetonateCor.running());
     const int cursor = arrows->nextArrowIndex();
     gm->ResetGamePlay();
     EXPECT_FALSE(AnythingRunning());
@@ -185,6 +194,11 @@ TEST_F(WeaponTable, TheResetBeforeAReloadPutsEveryPoolBack) {
         EXPECT_EQ(a->object().parent(), pooled);
     }
     EXPECT_EQ(arrows->nextArrowIndex(), cursor);
+    for (auto& g : grenades->Grenades) {
+        EXPECT_FALSE(g->object().activeSelf());
+        EXPECT_EQ(g->object().parent(), pooled);
+        EXPECT_FALSE(g->DetonateCor.running());
+    }
     EXPECT_EQ(swords->sword()->object().parent(), pooled);
     EXPECT_EQ(swords->sword()->transform().localPosition, glm::vec3(1000.0f));
     for (const auto& n : nukes->nukes()) {
@@ -203,7 +217,7 @@ TEST_F(WeaponTable, TheShopsPurchaseReachesOnlyItsOwnWeaponsManager) {
     const Case cases[] = {{Weapon::Arrow, true},
                           {Weapon::Sword, true},
                           {Weapon::Nuke, true},
-                          {Weapon::Grenade, false},
+                          {Weapon::Grenade, true},
                           {kNoWeapon, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.weapon));
@@ -270,33 +284,11 @@ TEST_P(MissingManager, FailsItsLaunchAndTurnAndLeavesTheRestQuiet) {
     EXPECT_EQ(shot->weapon, c.present);
 }
 
-INSTANTIATE_TEST_SUITE_P(Weapons, MissingManager,
-                         testing::Values(MissingCase{Weapon::Arrow, Weapon::Sword},
-                                         MissingCase{Weapon::Sword, Weapon::Arrow},
-                                         MissingCase{Weapon::Nuke, Weapon::Sword}),
-                         [](const testing::TestParamInfo<MissingCase>& param) {
-                             return std::string(Name(param.param.missing));
-                         });
-
-TEST_F(WeaponTable, AWeaponNotBuiltYetIsLoggedOnceAtMost) {
-    testing_support::LogCapture log;
-    for (Weapon::Weapon_ w : {Weapon::Grenade}) {
-        for (int i = 0; i < 3; ++i) {
-            swm->CurrentWeapons.Weapons = {w};
-            swm->SwitchWeapon(0);
-            player->SelectedWeapon = w;
-            player->Launch();
-            swm->BuyWeapon(w, &Button());
-            RunFor(0.1);
-        }
-    }
-    int grenade = 0;
-    for (const std::string& line : log.Lines(spdlog::level::warn))
-        grenade += line.find("Grenade") != std::string::npos;
-    // Once per run: an earlier test in the same process may already have said it.
-    EXPECT_LE(grenade, 1);
-    EXPECT_FALSE(AnythingRunning());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Weapons, MissingManager,
+    testing::Values(MissingCase{Weapon::Arrow, Weapon::Sword}, MissingCase{Weapon::Sword, Weapon::Arrow},
+                    MissingCase{Weapon::Nuke, Weapon::Sword}, MissingCase{Weapon::Grenade, Weapon::Arrow}),
+    [](const testing::TestParamInfo<MissingCase>& param) { return std::string(Name(param.param.missing)); });
 
 TEST(WeaponKinds, AValueOutsideTheEnumerationHasNoRow) {
     for (int w : {-1, 4, kNoWeapon, INT32_MIN}) EXPECT_EQ(game::FindWeaponKind(w), nullptr) << w;

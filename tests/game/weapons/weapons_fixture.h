@@ -33,6 +33,9 @@
 #include "game/player/player_controller.h"
 #include "game/weapons/arrow_info.h"
 #include "game/weapons/arrows_manager.h"
+#include "game/weapons/grenade_detonate_trigger.h"
+#include "game/weapons/grenade_info.h"
+#include "game/weapons/grenade_manager.h"
 #include "game/weapons/nuke_info.h"
 #include "game/weapons/nuke_manager.h"
 #include "game/weapons/sword_effect_trigger.h"
@@ -122,8 +125,8 @@ class WeaponsStage : public ::testing::Test {
         path->SetPositions(std::move(p));
     }
 
-    // Wakes the pooled managers (arrows, sword, nukes) and the switch manager, in the scene's
-    // order. The nukes are made from `nukePrefab` when a test sets one, else from a small one.
+    // Wakes the pooled managers (arrows, sword, nukes, grenades) and the switch manager, in the
+    // scene's order. The nukes are made from `nukePrefab` when a test sets one, else from a small one.
     void BuildManagers(std::vector<game::weapons_> times = {{5.0f, game::Weapon::Arrow},
                                                             {3.0f, game::Weapon::Sword}}) {
         pooled = &engine.CreateObject("Pooled");
@@ -135,6 +138,9 @@ class WeaponsStage : public ::testing::Test {
         swords->SwordPrefab = &MakeSwordPrefab();
         nukes = &pooled->AddComponent<game::NukeManager>();
         nukes->NukePrefab = nukePrefab ? nukePrefab : &MakeNukePrefab();
+        grenades = &pooled->AddComponent<game::GrenadeManager>();
+        grenades->GrenadePrefab = &MakeGrenadePrefab();
+        grenades->GrenadeRange = 12.0f;
         pooled->SetActive(true);
 
         engine::Object& swmObject = engine.CreateObject("SwitchWeapon");
@@ -209,6 +215,46 @@ class WeaponsStage : public ::testing::Test {
         return info;
     }
 
+    // A grenade as the content builds one: a small continuous body with a visible part, its blast
+    // effect (with the blast sound source) under its resting parent, and its blast volume at scale 0.
+    game::GrenadeInfo& MakeGrenadePrefab() {
+        auto& o = *prefabs.emplace_back(std::make_unique<engine::Object>("GrenadePrefab"));
+        o.tag = "Grenade";
+        auto& info = o.AddComponent<game::GrenadeInfo>();
+        info.rig = &o.AddComponent<engine::RigidBody>();
+        info.rig->mass = 0.4f;
+        info.rig->isKinematic = true;
+        info.rig->useGravity = false;
+        info.rig->collisionDetection = engine::CollisionDetection::Continuous;
+        auto& col = o.AddComponent<engine::SphereCollider>();
+        col.radius = 0.1f;
+        info.col_ = &col;
+        engine::Object& body = o.AddChild("Body");
+        info.Mesh_ = &body.AddComponent<engine::MeshRenderer>();
+        info.meshes.push_back(info.Mesh_);
+        info.meshes.push_back(&o.AddChild("Lever").AddComponent<engine::MeshRenderer>());
+        engine::Object& rest = o.AddChild("BlastParent");
+        info.BlastParticleParent = &rest;
+        engine::Object& blast = rest.AddChild("Blast");
+        blast.SetActive(false);
+        auto& fire = blast.AddComponent<engine::ParticleEffect>();
+        fire.looping = false;
+        fire.rateOverTime = 0.0f;
+        fire.bursts = {{0.0f, 10}};
+        info.BlastParticles.push_back(&fire);
+        info.BlastParticles.push_back(&blast.AddChild("Smoke").AddComponent<engine::ParticleEffect>());
+        info.BlastAS = &blast.AddComponent<engine::AudioSource>();
+        info.BlastAS->playOnWake = false;
+        engine::Object& volume = o.AddChild("BlastVolume");
+        volume.tag = "Grenade";
+        volume.transform().localScale = glm::vec3(0.0f);
+        auto& trigger = volume.AddComponent<engine::SphereCollider>();
+        trigger.isTrigger = true;
+        trigger.radius = 0.5f;
+        info.ExplosionGrenadeDetonateTrigger = &volume.AddComponent<game::GrenadeDetonateTrigger>();
+        return info;
+    }
+
     // Does the transform point exactly along the aim (within a thousandth of a degree)?
     bool AlongTheAim(const engine::Transform& t) const {
         const glm::vec3 a = t.forward();
@@ -241,6 +287,7 @@ class WeaponsStage : public ::testing::Test {
     game::SwordManager* swords = nullptr;
     game::NukeManager* nukes = nullptr;
     game::NukeInfo* nukePrefab = nullptr;
+    game::GrenadeManager* grenades = nullptr;
     game::SwtichWeaponManager* swm = nullptr;
 };
 
