@@ -1,9 +1,12 @@
 #include "game/flow/stored_records.h"
 
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "game/weapons/weapon_kinds.h"
 
 namespace game {
 namespace {
@@ -33,7 +36,7 @@ std::vector<int64_t> ReadIntArray(const std::string& text, const char* member) {
 }
 
 bool NamesAWeapon(int64_t v) {
-    return v >= Weapon::Arrow && v <= Weapon::Grenade;
+    return v >= INT32_MIN && v <= INT32_MAX && FindWeaponKind(static_cast<int>(v)) != nullptr;
 }
 
 }  // namespace
