@@ -17,6 +17,7 @@
 #include "engine/input/touch_input.h"
 #include "engine/sdk/outbox.h"
 #include "engine/sdk/platform.h"
+#include "engine/store/folder_lock.h"
 #include "engine/store/sqlite_store.h"
 #include "frontend/autoplay_driver.h"
 #include "frontend/desktop.h"
@@ -85,7 +86,9 @@ int StoreDump(const Options& o) {
     return 0;
 }
 
+// Reset and set write the store, so they wait for no copy: they refuse while one runs.
 int StoreReset(const Options& o) {
+    const auto lock = engine::FolderLock::Take(DataDir(o));
     auto store = engine::SqliteStore::Open(DataDir(o) / "store.db");
     store->DeleteAll();
     spdlog::info("save store {} cleared", store->file().string());
@@ -154,6 +157,7 @@ int StoreSet(const Options& o) {
         std::cerr << "barrage: " << e.what() << "\n";
         return 2;
     }
+    const auto lock = engine::FolderLock::Take(DataDir(o));
     auto store = engine::SqliteStore::Open(DataDir(o) / "store.db");
     {
         engine::Engine first;
@@ -247,22 +251,33 @@ int RunGame(const Options& o) {
         }
     }
     const fs::path data = DataDir(o);
+    // One copy per data folder, held until the program ends. Both files are checked for writing
+    // here, so a store that cannot be written stops the start with one line.
+    const auto lock = engine::FolderLock::Take(data);
     auto store = engine::SqliteStore::Open(data / "store.db");
+    const engine::Engine* clock = nullptr;
+    auto outbox =
+        engine::Outbox::Open(data / "outbox.db", [&clock] { return clock ? clock->time().now : 0.0; });
+    // During play a failed write (a full disk) is held in memory and tried again; play goes on.
+    store->SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    outbox->SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    store->JoinPartner(*outbox);
 
     engine::EngineOptions eo;
     eo.seed = o.seed;
     engine::Engine engine(eo);
+    clock = &engine;
     engine.SetStore(store.get());
     engine.SetContent(&content);
     content.ApplyProject(engine.layers());
-    engine::InstallPlatform(
-        engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
-        engine.services());
+    engine::InstallPlatform(engine::MakePlatform(outbox), engine.services());
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
     int status = RunFrames(o, engine, data, content);
+    if (!store->RetryUnsaved())
+        spdlog::error("progress of this run could not be saved in {} (the disk may be full)", data.string());
     if (summary) {
         summary->SetSection("run", {{"seed", o.seed},
                                     {"frames", engine.time().frame},

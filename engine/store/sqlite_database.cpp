@@ -13,6 +13,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/store/sqlite_write_fault.h"
+
 namespace engine::sqlite {
 namespace {
 
@@ -179,6 +181,9 @@ bool Statement::IsInteger(int column) const {
 bool Statement::IsText(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_TEXT;
 }
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 int64_t Statement::ColumnInt(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
@@ -208,21 +213,37 @@ Database::Database(const std::filesystem::path& file, std::string label, Access 
             name = ImmutableUri(file);
         }
     }
-    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, FaultLayerName());
     try {
         if (rc != SQLITE_OK) {
             if ((rc & 0xff) == SQLITE_CANTOPEN && Exists(file)) throw UnusableFile("file cannot be opened");
             Fail(db_, rc, label_);
         }
         sqlite3_busy_timeout(db_, 2000);
-        Statement check = Prepare("PRAGMA quick_check");
-        if (check.Step() && check.ColumnText(0) != "ok")
-            throw UnusableFile("damaged: " + check.ColumnText(0));
+        CheckSound();
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw;
     }
+}
+
+void Database::CheckSound() {
+    // A row that breaks its table's rules (written by another program) is damage of that row only:
+    // its reader treats the value as damaged. Anything else means the file cannot be trusted.
+    Statement check = Prepare("PRAGMA quick_check");
+    int brokenRows = 0;
+    while (check.Step()) {
+        const std::string line = check.ColumnText(0);
+        if (line == "ok") return;
+        if (line.rfind("CHECK constraint failed in ", 0) == 0 || line.rfind("NULL value in ", 0) == 0)
+            ++brokenRows;
+        else
+            throw UnusableFile("damaged: " + line);
+    }
+    if (brokenRows > 0)
+        spdlog::warn("{}: {} row(s) break the table's rules; their values read as damaged", label_,
+                     brokenRows);
 }
 
 Database::~Database() {
@@ -236,6 +257,33 @@ void Database::EnableDurableWrites() {
             throw StoreError(label_ + ": cannot use a write-ahead log in this folder");
     }
     Exec("PRAGMA synchronous=FULL");
+    if (sqlite3_db_readonly(db_, "main") == 1) throw StoreError(label_ + ": the file may not be written");
+    // Setting the header's version to what it is makes a real, durable commit of one page.
+    int64_t version = 0;
+    {
+        Statement read = Prepare("PRAGMA user_version");
+        if (read.Step()) version = read.ColumnInt(0);
+    }
+    Transaction probe(*this);
+    Exec("PRAGMA user_version=" + std::to_string(version));
+    probe.Commit();
+}
+
+void Database::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+
+void Database::Commit() {
+    try {
+        Exec("COMMIT");
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void Database::Rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Database::Exec(std::string_view sql) {

@@ -45,6 +45,7 @@ class Statement {
 
     bool IsInteger(int column) const;
     bool IsText(int column) const;
+    bool IsNull(int column) const;
     int64_t ColumnInt(int column) const;
     double ColumnDouble(int column) const;
     std::string ColumnText(int column) const;
@@ -77,15 +78,44 @@ class Database {
 
     // Switches to WAL with synchronous=FULL: from here each committed write is durable. Call it
     // once the schema is known to fit, so that an unusable file is moved aside as it was found.
+    // Then makes one write that changes nothing, so that a file that cannot be written (read-only,
+    // or a full disk) fails here, at start, with a StoreError, and not in the middle of play.
     void EnableDurableWrites();
+    // Starts a write transaction (taking the write lock at once).
+    void Begin();
+    // Commits the transaction started by Begin; throws StoreError, and then it is rolled back.
+    void Commit();
+    // Rolls back the open transaction, if any; never throws.
+    void Rollback() noexcept;
     // Runs one or more statements with no results.
     void Exec(std::string_view sql);
     Statement Prepare(std::string_view sql) const { return Statement(db_, sql, label_); }
     const std::string& label() const { return label_; }
 
   private:
+    // Throws UnusableFile unless the file is sound, rows that break their table's rules apart.
+    void CheckSound();
+
     sqlite3* db_ = nullptr;
     std::string label_;
+};
+
+// A write transaction that is rolled back unless committed.
+class Transaction {
+  public:
+    explicit Transaction(Database& db) : db_(db) { db_.Begin(); }
+    Transaction(const Transaction&) = delete;
+    ~Transaction() {
+        if (!done_) db_.Rollback();
+    }
+    void Commit() {
+        done_ = true;
+        db_.Commit();
+    }
+
+  private:
+    Database& db_;
+    bool done_ = false;
 };
 
 // Whether the file exists and is not empty: a missing or empty file holds no database yet.
