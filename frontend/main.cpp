@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,8 @@ namespace {
 
 struct Options {
     bool headless = false;
+    // Read here, not by CLI11, so that a count past the largest one is refused, not taken.
+    std::optional<std::string> framesText;
     std::optional<long> frames;
     std::optional<double> seconds;
     std::string seedText = "1";  // read here, not by CLI11, which wraps negative numbers
@@ -45,6 +48,7 @@ struct Options {
     std::optional<std::string> autoplay;
     std::optional<double> autoplayAfter;
     std::string screenshot;
+    std::optional<std::string> atFrameText;
     std::optional<long> atFrame;
     std::optional<int> level;
     bool mute = false;
@@ -102,11 +106,25 @@ int OutboxDump(const Options& o) {
 
 // Checks the numbers as given (and reads the seed), so that a bad one gets one short line naming
 // the option.
+// A frame count from 1 to the largest long; the reason it is refused otherwise.
+std::optional<std::string> ReadFrames(const std::string& name, const std::optional<std::string>& text,
+                                      std::optional<long>& out) {
+    if (!text) return std::nullopt;
+    const std::string& t = *text;
+    long v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec == std::errc() && end == t.data() + t.size() && v <= 0) return name + " must be greater than 0";
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        return name + " must be a whole number from 1 to " + std::to_string(LONG_MAX);
+    out = v;
+    return std::nullopt;
+}
+
 std::optional<std::string> BadValue(Options& o) {
-    if (o.frames && *o.frames <= 0) return "--frames must be greater than 0";
+    if (auto why = ReadFrames("--frames", o.framesText, o.frames)) return why;
     if (o.seconds && !(*o.seconds > 0)) return "--seconds must be greater than 0";
     if (o.seconds && !std::isfinite(*o.seconds)) return "--seconds must be a finite number";
-    if (o.atFrame && *o.atFrame <= 0) return "--at-frame must be greater than 0";
+    if (auto why = ReadFrames("--at-frame", o.atFrameText, o.atFrame)) return why;
     if (o.level && *o.level < 1) return "--level must be 1 or more";
     if (o.autoplayAfter && !(*o.autoplayAfter >= 0)) return "--autoplay-after must be 0 or more";
     if (o.autoplayAfter && !std::isfinite(*o.autoplayAfter))
@@ -304,16 +322,23 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("barrage ") + BARRAGE_VERSION,
                          "Print the version and exit");
     app.add_flag("--headless", o.headless, "Run without a window or sound");
-    app.add_option("--frames", o.frames, "Stop after N frames");
+    // A folder, a file or a scene named by an empty text would silently mean the default.
+    const CLI::Validator named(
+        [](std::string& value) {
+            return value.empty() ? std::string("needs a value, not an empty text") : "";
+        },
+        "", "not empty");
+    app.add_option("--frames", o.framesText, "Stop after N frames")->type_name("INT");
     app.add_option("--seconds", o.seconds, "Stop after S seconds of game time");
     app.add_option("--seed", o.seedText, "Seed of the random source (a run is repeatable for a seed)")
         ->type_name("UINT");
-    app.add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
-    app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)");
+    app.add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox")
+        ->check(named);
+    app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)")->check(named);
     app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
-    app.add_option("--scene", o.scene,
-                   "Start with this scene of the content folder instead of the first one");
+    app.add_option("--scene", o.scene, "Start with this scene of the content folder instead of the first one")
+        ->check(named);
     app.add_option("--autoplay", o.autoplay,
                    "A driver that aims at live enemies and presses start, next and retry; with idle "
                    "it only presses, and never aims")
@@ -321,8 +346,9 @@ int main(int argc, char** argv) {
         ->type_name("[idle]");
     app.add_option("--autoplay-after", o.autoplayAfter,
                    "Autoplay, but only after S seconds of game time (until then the game waits)");
-    app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit");
-    app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders");
+    app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit")
+        ->check(named);
+    app.add_option("--at-frame", o.atFrameText, "The frame --screenshot renders")->type_name("INT");
     app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
@@ -330,7 +356,8 @@ int main(int argc, char** argv) {
     app.add_option("--height", o.height, "Window height (240 to 4320)");
     app.add_option("--summary", o.summary,
                    "At exit, write a JSON summary of the run, per level attempt, to FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(named);
     app.get_formatter()->column_width(34);
 
     auto* store = app.add_subcommand("store", "Inspect or clear the saved progress");
@@ -347,7 +374,8 @@ int main(int argc, char** argv) {
     auto* outboxDump =
         outbox->add_subcommand("dump", "Print the recorded SDK calls in order, one JSON object a line");
     for (auto* sub : {dump, reset, set, outboxDump}) {
-        sub->add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
+        sub->add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox")
+            ->check(named);
         sub->add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off");
     }
 
