@@ -9,6 +9,8 @@
 //                              P|C <TAB> store <TAB> <key> <TAB> int|text <TAB> <value>
 //                              P|C <TAB> store-clear
 //                              P|C <TAB> outbox <TAB> <sdk> <TAB> <call> <TAB> <args>
+//                              P|C <TAB> pair <TAB> <key> <TAB> int|text <TAB> <value>
+//                                (a store write the outbox keeps for the store)
 //                            P when the statement starts, C when its transaction has committed;
 //                            tabs, newlines and backslashes in fields are escaped as \t \n \\.
 //   CRASH_COUNTS=<file>      at a normal exit, writes "writes <n> syncs <m>"
@@ -216,6 +218,14 @@ static char* Describe(sqlite3_stmt* stmt) {
         at = Put(line, at, size, text ? "text" : "int");
         snprintf(number, sizeof number, "%lld", b->number[2]);
         at = Put(line, at, size, text ? b->text[2] : number);
+    } else if (b && !strncmp(sql, "INSERT INTO pair_writes", 23)) {
+        // A store write the outbox keeps until the store has it: the next start may make it.
+        const int text = b->isText[3];
+        at = Put(line, at, size, "pair");
+        at = Put(line, at, size, b->text[2]);
+        at = Put(line, at, size, text ? "text" : "int");
+        snprintf(number, sizeof number, "%lld", b->number[3]);
+        at = Put(line, at, size, text ? b->text[3] : number);
     } else if (b && !strncmp(sql, "INSERT INTO calls", 17)) {
         at = Put(line, at, size, "outbox");
         for (int i = 1; i <= 3; ++i) at = Put(line, at, size, b->text[i]);

@@ -138,6 +138,10 @@ Trace ReadTrace(const fs::path& file) {
             } else {
                 t.inFlight[f[2]].push_back(value);
             }
+        } else if (f[1] == "pair" && f.size() >= 5) {
+            // Kept by the outbox for the store: the next start writes it when the store lacks it.
+            // Begun is enough: a kill before the sync leaves the written log in place.
+            t.inFlight[f[2]].push_back(f[3] == "int" ? json(std::stoll(f[4])) : json(f[4]));
         } else if (f[1] == "store-clear") {
             if (commit) t.committed.clear();
         } else if (f[1] == "outbox") {
@@ -252,21 +256,13 @@ class Tester {
                                         std::to_string(trace.outboxCommitted) + " were committed, " +
                                         std::to_string(trace.outboxStarted) + " started");
 
-            const int coins = store.value("Coins", 0);
-            int recorded = 0;
-            for (const json& e : Events(outbox, "level_complete"))
-                recorded = std::max(recorded, e.value("coin", 0));
-            if (coins > recorded)
-                fault(counts_.awardsWithoutRecord, "the store holds " + std::to_string(coins) +
-                                                       " coins; the last level_complete record says " +
-                                                       std::to_string(recorded));
-
             const int level = store.value("Level", 1);
             const int index = store.value("LevelsIndex", 1);
             const int n = static_cast<int>(names_.size());
             if (n > 0 && level >= 1 && index != (level - 1) % n + 1) ++counts_.mismatchesAfterKill;
 
-            // The next run, with no kill.
+            // The next run, with no kill. Its start finishes a step whose outbox part landed before
+            // the kill (an award whose report is recorded), so it may find the step's values.
             const Result next = Run(Play(o_, data, t.seed + 1000, o_.nextSeconds, ""));
             bool keptAside = false;
             for (const auto& e : fs::directory_iterator(data))
@@ -274,30 +270,61 @@ class Tester {
             if (next.status != 0 || keptAside)
                 fault(counts_.unreadable, "the next run (status " + std::to_string(next.status) + ")" +
                                               (keptAside ? " kept the store aside" : "") + ": " + next.out);
+            const json found =
+                json::parse(Run(Quote(o_.program) + " store dump" + dataArg).out, nullptr, false);
+            if (!found.is_object()) {
+                fault(counts_.unreadable, "the store does not open after the next run");
+            } else {
+                // A store the game never finished setting up gets its first-run values.
+                const bool firstRun = !store.contains("GameVersion1");
+                for (const char* key : {"Level", "LevelsIndex", "Coins"}) {
+                    if (firstRun) break;
+                    const json was = store.value(key, json()), now = found.value(key, json());
+                    const auto flying = trace.inFlight.find(key);
+                    const bool started =
+                        flying != trace.inFlight.end() &&
+                        std::find(flying->second.begin(), flying->second.end(), now) != flying->second.end();
+                    if (now != was && !started)
+                        fault(counts_.lost, std::string(key) + " is " + now.dump() + " at the next start; " +
+                                                "the store held " + was.dump() +
+                                                " and nothing else was written");
+                }
+            }
+            const json& progress = found.is_object() ? found : store;
+            const int coins = progress.value("Coins", 0);
+            int recorded = 0;
+            for (const json& e : Events(outbox, "level_complete"))
+                recorded = std::max(recorded, e.value("coin", 0));
+            if (coins > recorded)
+                fault(counts_.awardsWithoutRecord, "the store holds " + std::to_string(coins) +
+                                                       " coins; the last level_complete record says " +
+                                                       std::to_string(recorded));
+            const int saved = progress.value("Level", 1);
+
             const Result after = Run(Quote(o_.program) + " outbox dump" + dataArg);
             const std::vector<json> starts = Events(OutboxLines(after.out), "level_start", outbox.size());
             if (starts.empty()) {
                 fault(counts_.notContinued, "the next run started no level");
             } else {
                 const json& s = starts.front();
-                if (s.value("level", 0) != level || s.value("coin", -1) != coins)
+                if (s.value("level", 0) != saved || s.value("coin", -1) != coins)
                     fault(counts_.notContinued,
                           "the next run started level " + s.value("level", json()).dump() + " with " +
                               s.value("coin", json()).dump() + " coins; the store said " +
-                              std::to_string(level) + " and " + std::to_string(coins));
+                              std::to_string(saved) + " and " + std::to_string(coins));
                 if (n > 0) {
                     std::vector<int> order;
                     const json stored =
-                        json::parse(store.value("LevelsRandomizationOrder", ""), nullptr, false);
+                        json::parse(progress.value("LevelsRandomizationOrder", ""), nullptr, false);
                     if (stored.is_object() && stored["order"].is_array())
                         for (const json& v : stored["order"])
                             order.push_back(v.is_number_integer() ? v.get<int>() : -1);
-                    const int position = (level - 1) % n;
+                    const int position = (saved - 1) % n;
                     const int authored =
                         position < static_cast<int>(order.size()) ? order[position] : position;
                     const std::string expected = authored >= 0 && authored < n ? names_[authored] : "?";
                     if (s.value("level_name", "") != expected)
-                        fault(counts_.lastingMismatches, "level " + std::to_string(level) + " played '" +
+                        fault(counts_.lastingMismatches, "level " + std::to_string(saved) + " played '" +
                                                              s.value("level_name", "") + "', not '" +
                                                              expected + "'");
                 }

@@ -80,6 +80,8 @@ std::shared_ptr<Outbox> Outbox::OpenReadOnly(const std::filesystem::path& file) 
     try {
         auto impl = std::make_unique<Impl>(file, sqlite::Access::ReadOnly);
         return std::shared_ptr<Outbox>(new Outbox(file, {}, std::move(impl)));
+    } catch (const sqlite::NothingStored&) {
+        return nullptr;
     } catch (const sqlite::UnusableFile& e) {
         throw StoreError("analytics outbox " + file.string() + " cannot be read (" + e.what() + ")");
     }

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -198,7 +200,9 @@ std::string Statement::ColumnText(int column) const {
 
 Database::Database(const std::filesystem::path& file, std::string label, Access access)
     : label_(std::move(label)) {
-    CheckHeader(file, label_);
+    // A rollback journal beside the file holds the pages to put back first; only then does the
+    // file need to look like a database (SQLite checks it after the rollback).
+    if (!HoldsData(WithSuffix(file, "-journal"))) CheckHeader(file, label_);
     int flags = SQLITE_OPEN_NOMUTEX;
     std::string name = file.string();
     if (access == Access::ReadWrite) {
@@ -208,7 +212,11 @@ Database::Database(const std::filesystem::path& file, std::string label, Access 
         flags |= SQLITE_OPEN_READONLY;
         // Even a read-only connection to a WAL database creates the log and its index beside
         // the file. With no log there, nothing is pending, so the file alone is the database.
-        if (!Exists(WithSuffix(file, "-wal"))) {
+        if (HoldsData(WithSuffix(file, "-journal")) && !Exists(WithSuffix(file, "-wal"))) {
+            scratch_ = RolledBackCopy(file);
+            name = (scratch_ / file.filename()).string();
+            flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE;
+        } else if (!Exists(WithSuffix(file, "-wal"))) {
             flags |= SQLITE_OPEN_URI;
             name = ImmutableUri(file);
         }
@@ -221,11 +229,36 @@ Database::Database(const std::filesystem::path& file, std::string label, Access 
         }
         sqlite3_busy_timeout(db_, 2000);
         CheckSound();
+        if (!scratch_.empty() && !Prepare("SELECT 1 FROM sqlite_master").Step()) throw NothingStored();
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        RemoveScratch();
         throw;
     }
+}
+
+fs::path Database::RolledBackCopy(const fs::path& file) {
+    std::string pattern = (fs::temp_directory_path() / "barrage-read-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw StoreError(label_ + ": no room to read it (" + std::strerror(errno) + ")");
+    const fs::path dir = pattern;
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal"}) {
+        fs::copy_file(WithSuffix(file, suffix), dir / WithSuffix(file.filename(), suffix), ec);
+        if (ec) {
+            fs::remove_all(dir, ec);
+            throw StoreError(label_ + ": cannot be read (" + ec.message() + ")");
+        }
+    }
+    return dir;
+}
+
+void Database::RemoveScratch() noexcept {
+    if (scratch_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
+    scratch_.clear();
 }
 
 void Database::CheckSound() {
@@ -248,6 +281,7 @@ void Database::CheckSound() {
 
 Database::~Database() {
     sqlite3_close_v2(db_);
+    RemoveScratch();
 }
 
 void Database::EnableDurableWrites() {

@@ -24,6 +24,13 @@ class UnusableFile : public StoreError {
     using StoreError::StoreError;
 };
 
+// A read-only opening found nothing stored yet: the file's first transaction (its creation) was
+// cut short, and rolling it back leaves no database.
+class NothingStored : public std::runtime_error {
+  public:
+    NothingStored() : std::runtime_error("nothing stored yet") {}
+};
+
 class Statement {
   public:
     Statement() = default;
@@ -71,7 +78,9 @@ class Database {
     // Opens the file and checks it is a sound database, changing nothing in it. Throws
     // UnusableFile for garbage or corruption, StoreError for anything else. Read-only opening
     // works in a read-only folder: without a write-ahead log beside it the file is read as it is,
-    // with one the log's companions are used as they are.
+    // with one the log's companions are used as they are. A rollback journal beside it (a kill
+    // in the middle of a transaction before the log was used) is rolled back on a private copy,
+    // so the file reads as the next writer will find it; NothingStored when that is nothing.
     Database(const std::filesystem::path& file, std::string label, Access access = Access::ReadWrite);
     Database(Database&&) = delete;
     ~Database();
@@ -95,9 +104,14 @@ class Database {
   private:
     // Throws UnusableFile unless the file is sound, rows that break their table's rules apart.
     void CheckSound();
+    // A private folder holding copies of the file and its rollback journal.
+    std::filesystem::path RolledBackCopy(const std::filesystem::path& file);
+    void RemoveScratch() noexcept;
 
     sqlite3* db_ = nullptr;
     std::string label_;
+    // The private copy a read-only opening rolled back, removed with the connection.
+    std::filesystem::path scratch_;
 };
 
 // A write transaction that is rolled back unless committed.

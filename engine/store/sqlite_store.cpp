@@ -96,6 +96,8 @@ std::unique_ptr<SqliteStore> SqliteStore::OpenReadOnly(const std::filesystem::pa
     try {
         auto impl = std::make_unique<Impl>(file, sqlite::Access::ReadOnly);
         return std::unique_ptr<SqliteStore>(new SqliteStore(file, std::move(impl)));
+    } catch (const sqlite::NothingStored&) {
+        return nullptr;
     } catch (const sqlite::UnusableFile& e) {
         throw StoreError("save store " + file.string() + " cannot be read (" + e.what() + ")");
     }

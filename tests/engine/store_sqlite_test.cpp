@@ -379,6 +379,56 @@ TEST_F(StoreSqlite, AnUnusableStoreIsReportedWhenReadAndLeftAsItIs) {
     }
 }
 
+// A kill in a transaction before the write-ahead log was used (the file's creation) leaves a
+// rollback journal beside it; the copy reads the file as the next writer will roll it back to.
+TEST_F(StoreSqlite, ATransactionCutShortBeforeTheLogIsReadAsRolledBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"the creation", ""},
+        {"a change of a stored key",
+         "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT,"
+         " CHECK ((int_value IS NULL) <> (text_value IS NULL)));"
+         "INSERT INTO entries VALUES('Coins', 5, NULL);"},
+    };
+    for (const auto& [what, committed] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "live");
+        const fs::path live = dir / "live" / "save.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, committed, nullptr, nullptr, nullptr), SQLITE_OK);
+        // A one-page cache spills the open transaction into the file, as a kill would find it.
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA cache_size=1; BEGIN;"
+                               "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL,"
+                               " int_value INTEGER, text_value TEXT);"
+                               "UPDATE entries SET int_value = 9 WHERE key = 'Coins';"
+                               "CREATE TABLE filler(x);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                               " INSERT INTO filler SELECT randomblob(900) FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_GT(fs::file_size(live.string() + "-journal"), 0u);
+        fs::copy_file(live, file());
+        fs::copy_file(live.string() + "-journal", file().string() + "-journal");
+        sqlite3_close(db);
+        fs::remove_all(dir / "live");
+        const auto before = Snapshot(dir);
+
+        auto store = engine::SqliteStore::OpenReadOnly(file());
+        if (*committed) {
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(store->ToJson(), nlohmann::json({{"Coins", 5}}));
+        } else {
+            EXPECT_EQ(store, nullptr) << "nothing was stored before the cut";
+        }
+        store.reset();
+        EXPECT_EQ(Snapshot(dir), before) << "reading changed the files";
+        EXPECT_EQ(engine::SqliteStore::Open(file())->ToJson(),
+                  *committed ? nlohmann::json({{"Coins", 5}}) : nlohmann::json::object());
+    }
+}
+
 TEST_F(StoreSqlite, ABatchCutShortByAKillLandsNoneOfItsWrites) {
     {
         auto store = engine::SqliteStore::Open(file());
