@@ -94,8 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Try([&] { game::CheckStoredValue(key, value, 3); });
         }
     }
-    engine::Engine engine;
+    // One engine for every input (making one is slow); each input brings its own store. It is
+    // never destroyed: at exit the engine's registries may already be gone.
+    static engine::MemoryStore& empty = *new engine::MemoryStore;
+    static engine::Engine& engine = *new engine::Engine;
+    static game::GameKeys* keys = [] {
+        engine.SetStore(&empty);
+        return &engine.CreateObject("keys").AddComponent<game::GameKeys>();
+    }();
     engine.SetStore(&store);
-    ReadEverything(engine.CreateObject("keys").AddComponent<game::GameKeys>());
+    keys->Initialization();
+    ReadEverything(*keys);
+    engine.SetStore(&empty);
     return 0;
 }
