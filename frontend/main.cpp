@@ -17,15 +17,18 @@
 #include "engine/core/engine.h"
 #include "engine/input/touch_input.h"
 #include "engine/sdk/outbox.h"
+#include "engine/sdk/outbox_delivery.h"
 #include "engine/sdk/platform.h"
 #include "engine/store/folder_lock.h"
 #include "engine/store/sqlite_store.h"
 #include "frontend/autoplay_driver.h"
+#include "frontend/content_location.h"
 #include "frontend/desktop.h"
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_constraints.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/stored_value_check.h"
+#include "game/interface/fps_display.h"
 #include "game/levels/level_manager.h"
 
 namespace fs = std::filesystem;
@@ -53,9 +56,12 @@ struct Options {
     std::optional<int> level;
     bool mute = false;
     bool fullscreen = false;
+    bool showFps = false;
     int width = 1280;
     int height = 720;
     std::string summary;
+    std::string analyticsEndpoint;
+    bool analyticsEndpointGiven = false;
     std::string setKey;
     std::string setValue;
 };
@@ -72,7 +78,7 @@ fs::path DataDir(const Options& o) {
 
 fs::path ContentDir(const Options& o) {
     if (!o.contentDir.empty()) return o.contentDir;
-    return BARRAGE_CONTENT_DIR;
+    return frontend::FindContentDir(frontend::ExecutablePath(), BARRAGE_CONTENT_DIR);
 }
 
 void SetUpLog(const std::string& level) {
@@ -133,6 +139,8 @@ std::optional<std::string> BadValue(Options& o) {
         return "--autoplay takes no value, aim or idle, not '" + *o.autoplay + "'";
     if (o.width < 320 || o.width > 7680) return "--width must be from 320 to 7680";
     if (o.height < 240 || o.height > 4320) return "--height must be from 240 to 4320";
+    if (o.analyticsEndpoint.size() || o.analyticsEndpointGiven)
+        if (auto why = engine::CheckEndpoint(o.analyticsEndpoint)) return why;
     const std::string& t = o.seedText;
     if (!t.empty() && t.front() == '-') return "--seed must be 0 or more";
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), o.seed);
@@ -289,13 +297,24 @@ int RunGame(const Options& o) {
     engine.SetContent(&content);
     content.ApplyProject(engine.layers());
     engine::InstallPlatform(engine::MakePlatform(outbox), engine.services());
+    // Delivery reads the outbox the platform above opened; it runs beside the frames, never in them.
+    std::unique_ptr<engine::OutboxDelivery> delivery;
+    if (!o.analyticsEndpoint.empty()) {
+        delivery = std::make_unique<engine::OutboxDelivery>(
+            data / "outbox.db", engine::DeliverySettings{.endpoint = o.analyticsEndpoint});
+        spdlog::info("analytics delivered to {}", engine::EndpointForLog(o.analyticsEndpoint));
+    }
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
+    if (o.showFps) engine.services().Set(std::make_shared<game::ShowFrameRate>());
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
     int status = RunFrames(o, engine, data, content);
     if (!store->RetryUnsaved())
         spdlog::error("progress of this run could not be saved in {} (the disk may be full)", data.string());
+    // A short wait for the last records; what is not confirmed goes on the next start.
+    if (delivery && !delivery->Flush(2.0))
+        spdlog::info("analytics: records not yet delivered are sent on the next start");
     if (summary) {
         summary->SetSection("run", {{"seed", o.seed},
                                     {"frames", engine.time().frame},
@@ -352,12 +371,18 @@ int main(int argc, char** argv) {
     app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_flag("--show-fps", o.showFps, "Show the average frame rate of the run in a corner");
     app.add_option("--width", o.width, "Window width (320 to 7680)");
     app.add_option("--height", o.height, "Window height (240 to 4320)");
     app.add_option("--summary", o.summary,
                    "At exit, write a JSON summary of the run, per level attempt, to FILE")
         ->type_name("FILE")
         ->check(named);
+    app.add_option(
+           "--analytics-endpoint", o.analyticsEndpoint,
+           "Deliver the analytics outbox to this collector (http:// or https:// URL), in the background")
+        ->type_name("URL")
+        ->each([&o](const std::string&) { o.analyticsEndpointGiven = true; });
     app.get_formatter()->column_width(34);
 
     auto* store = app.add_subcommand("store", "Inspect or clear the saved progress");

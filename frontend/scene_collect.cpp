@@ -7,6 +7,7 @@
 #include "engine/media/particle_effect.h"
 #include "engine/media/renderer.h"
 #include "engine/media/skinned_mesh_renderer.h"
+#include "engine/ui/canvas.h"
 #include "frontend/ui_collect.h"
 
 namespace frontend {
@@ -102,9 +103,17 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
         v.fogStart = v.fogEnd = 1e9f;
     }
 
+    // The interface first: meshes on a canvas are drawn with it, not in the world.
+    if (engine::UiScreen* screen = engine.services().Find<engine::UiScreen>())
+        screen->size = glm::vec2(size);
+    else
+        engine.services().Set(std::make_shared<engine::UiScreen>(engine::UiScreen{glm::vec2(size)}));
+    ui_->Collect(engine, size, out);
+    const auto& onCanvas = ui_->meshesDrawn();
+
     // Each kind from its own list in the engine's index, so nothing else is looked at.
     for (engine::MeshRenderer* mr : engine.Each<engine::MeshRenderer>()) {
-        if (!mr->isActiveAndEnabled()) continue;
+        if (!mr->isActiveAndEnabled() || onCanvas.count(mr)) continue;
         if (const engine::Mesh* mesh = mr->DrawMesh())
             out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
     }
@@ -127,8 +136,6 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
     }
     for (auto it = skins_.begin(); it != skins_.end();)
         it = frame_ - it->second.usedFrame > kForgetSkinAfterFrames ? skins_.erase(it) : std::next(it);
-
-    ui_->Collect(engine, size, out);
 }
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/engine.h"
+#include "engine/media/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/image_geometry.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_input.h"
 #include "frontend/glyph_atlas.h"
+#include "frontend/ui_mesh.h"
 
 namespace frontend {
 
@@ -44,8 +46,14 @@ const GlyphAtlas* UiCollector::AtlasFor(const std::string& file, float bakeSize)
 void UiCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out) {
     // The same order presses are tested in, so what is on top is what takes the press.
     const glm::vec2 screen(size);
+    meshesDrawn_.clear();
     for (engine::Object* object : engine::UiDrawOrder(engine))
         for (const auto& c : object->components()) {
+            if (auto* mesh = dynamic_cast<const engine::MeshRenderer*>(c.get())) {
+                meshesDrawn_.insert(mesh);  // hidden or not, it never belongs to the world
+                if (mesh->isActiveAndEnabled()) DrawMesh(*mesh, screen, out);
+                continue;
+            }
             if (!c->isActiveAndEnabled()) continue;
             if (auto* image = dynamic_cast<const engine::Image*>(c.get())) DrawImage(*image, screen, out);
             if (auto* text = dynamic_cast<const engine::Text*>(c.get())) DrawText(*text, screen, out);
@@ -72,6 +80,13 @@ void UiCollector::DrawImage(const engine::Image& image, glm::vec2 screen, FrameS
         const glm::vec2 uv[3] = {v[i].uv, v[i + 1].uv, v[i + 2].uv};
         out.ui.AddTriangle(texture, p, uv, color);
     }
+}
+
+void UiCollector::DrawMesh(const engine::MeshRenderer& renderer, glm::vec2 screen, FrameScene& out) {
+    triangles_.clear();
+    UiMeshTriangles(renderer, screen, triangles_);
+    const glm::vec2 uv[3] = {glm::vec2(0.0f), glm::vec2(0.0f), glm::vec2(0.0f)};
+    for (const UiMeshTriangle& t : triangles_) out.ui.AddTriangle(nullptr, t.corners, uv, t.color);
 }
 
 void UiCollector::DrawText(const engine::Text& text, glm::vec2 screen, FrameScene& out) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -14,27 +16,34 @@ class Engine;
 class Object;
 class Text;
 class Image;
+class MeshRenderer;
 }  // namespace engine
 
 namespace frontend {
 
 class GlyphAtlas;
+struct UiMeshTriangle;
 
 class UiCollector {
   public:
     UiCollector();
     ~UiCollector();
     // Appends every active root canvas of the engine, lowest sorting order first, to out.ui
-    // (and the textures it uses to out.textures).
+    // (and the textures it uses to out.textures). Meshes on the canvases are drawn there too.
     void Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out);
+    // The mesh renderers the last Collect drew with the interface, so the world leaves them out.
+    const std::unordered_set<const engine::MeshRenderer*>& meshesDrawn() const { return meshesDrawn_; }
 
   private:
     void DrawImage(const engine::Image& image, glm::vec2 screen, FrameScene& out);
     void DrawText(const engine::Text& text, glm::vec2 screen, FrameScene& out);
+    void DrawMesh(const engine::MeshRenderer& renderer, glm::vec2 screen, FrameScene& out);
     // The atlas of a font file at a bake size, loaded once (nullptr, logged once, when it fails).
     const GlyphAtlas* AtlasFor(const std::string& file, float bakeSize);
 
     std::map<std::pair<std::string, int>, std::unique_ptr<GlyphAtlas>> atlases_;
+    std::unordered_set<const engine::MeshRenderer*> meshesDrawn_;
+    std::vector<UiMeshTriangle> triangles_;
 };
 
 // Presses the UI control under a window pixel (origin bottom-left); true when one took it.

@@ -44,6 +44,8 @@ class Engine {
     void RunFrame(float realDelta = 0.0f);
     const GameTime& time() const { return time_; }
     Random& random() { return random_; }
+    // The seed the engine was made with, for sources of their own that follow it.
+    uint64_t seed() const { return options_.seed; }
     TagsAndLayers& layers() { return layers_; }
     Services& services() { return services_; }
     PhysicsWorld& physics() { return *physics_; }

@@ -1,7 +1,10 @@
 #pragma once
 // Ease curves: map a pass's progress in [0, 1] to the eased progress.
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "engine/core/type_registry.h"
 
 namespace engine {
 
@@ -56,5 +59,23 @@ bool IsValidEase(Ease ease);
 std::string_view EaseName(Ease ease);
 // The ease with that content name, or nothing.
 std::optional<Ease> ParseEase(std::string_view name);
+
+// Authored by content name ("back-out") or by number; anything else fails the load.
+template <>
+struct FieldTraits<Ease> {
+    static constexpr bool kHasReferences = false;
+    static void Load(const nlohmann::json& j, Ease& v, FieldReader& r) {
+        if (j.is_string()) {
+            if (const std::optional<Ease> e = ParseEase(j.get<std::string>())) {
+                v = *e;
+                return;
+            }
+        } else if (j.is_number_integer() && IsValidEase(static_cast<Ease>(j.get<int>()))) {
+            v = static_cast<Ease>(j.get<int>());
+            return;
+        }
+        r.Fail("expected an ease name such as \"linear\" or \"back-out\", or its number");
+    }
+};
 
 }  // namespace engine

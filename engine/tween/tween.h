@@ -13,6 +13,20 @@ namespace engine {
 // Restart jumps back to the start for each pass; Yoyo plays every other pass backwards.
 enum class LoopKind : int { Restart = 0, Yoyo = 1 };
 
+// Authored as "restart" or "yoyo" (or 0 and 1).
+template <>
+struct FieldTraits<LoopKind> {
+    static constexpr bool kHasReferences = false;
+    static void Load(const nlohmann::json& j, LoopKind& v, FieldReader& r) {
+        if (j == "restart" || j == 0)
+            v = LoopKind::Restart;
+        else if (j == "yoyo" || j == 1)
+            v = LoopKind::Yoyo;
+        else
+            r.Fail(R"(expected "restart" or "yoyo")");
+    }
+};
+
 namespace detail {
 struct TweenState;
 }

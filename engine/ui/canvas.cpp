@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
 
 namespace engine {
@@ -21,6 +22,19 @@ bool Canvas::isRoot() const {
     for (const Object* o = object().parent(); o; o = o->parent())
         if (o->GetComponent<Canvas>()) return false;
     return true;
+}
+
+glm::vec2 UiScreenSize(Engine& engine, const Canvas& canvas) {
+    const UiScreen* screen = engine.services().Find<UiScreen>();
+    if (screen && screen->size.x > 0.0f && screen->size.y > 0.0f) return screen->size;
+    return canvas.referenceResolution;
+}
+
+Canvas* RootCanvasOf(const Object& object) {
+    Canvas* root = nullptr;
+    for (const Object* o = &object; o; o = o->parent())
+        if (Canvas* c = o->GetComponent<Canvas>()) root = c;
+    return root;
 }
 
 void Canvas::Wake() {

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class Engine;
+
 class Canvas : public Component {
   public:
     glm::vec2 referenceResolution{1280.0f, 720.0f};
@@ -23,5 +25,18 @@ class Canvas : public Component {
 
     void Wake() override;
 };
+
+// The pixel size of the screen the interface was last drawn on, kept on the engine's services by
+// whoever draws it. Layout that needs a screen outside drawing (handing an element from one parent
+// to another) reads it through UiScreenSize.
+struct UiScreen {
+    glm::vec2 size{0.0f};
+};
+// The last drawn screen's size, or the canvas's reference resolution before anything was drawn.
+glm::vec2 UiScreenSize(Engine& engine, const Canvas& canvas);
+
+// The root canvas the object is laid out on (its own, when it is one), or nullptr when no canvas
+// is at or above it.
+Canvas* RootCanvasOf(const Object& object);
 
 }  // namespace engine

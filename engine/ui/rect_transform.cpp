@@ -85,6 +85,47 @@ UiPlacement PlaceUiObject(const Object& object, glm::vec2 screenSize) {
     return {parent.toScreen * local, UiRect{-pivot * size, (1.0f - pivot) * size}};
 }
 
+namespace {
+
+// Screen pixels per local unit of an element's children, along x and y.
+glm::vec2 AxisScales(const glm::mat3& toScreen) {
+    return {glm::length(glm::vec2(toScreen[0])), glm::length(glm::vec2(toScreen[1]))};
+}
+
+glm::vec2 ParentAxisScales(const Object& object, glm::vec2 screenSize) {
+    return object.parent() ? AxisScales(PlaceUiObject(*object.parent(), screenSize).toScreen)
+                           : glm::vec2(1.0f);
+}
+
+}  // namespace
+
+void SetParentKeepingPlacement(Object& object, Object& parent, glm::vec2 screenSize) {
+    const glm::vec2 onScreen = Apply(PlaceUiObject(object, screenSize).toScreen, glm::vec2(0.0f));
+    const glm::vec2 before = ParentAxisScales(object, screenSize);
+    object.SetParent(&parent, false);
+    if (object.parent() != &parent) return;  // refused (a cycle)
+    const UiPlacement under = PlaceUiObject(parent, screenSize);
+    const glm::vec2 after = AxisScales(under.toScreen);
+    if (after.x < 1e-12f || after.y < 1e-12f) return;  // a parent scaled to nothing places nothing
+
+    glm::vec2 anchorMin(0.0f), anchorMax(1.0f), pivot(0.5f);
+    if (const auto* rt = object.GetComponent<RectTransform>()) {
+        anchorMin = rt->anchorMin;
+        anchorMax = rt->anchorMax;
+        pivot = rt->pivot;
+    }
+    const glm::vec2 size = under.local.size();
+    const glm::vec2 a0 = under.local.min + anchorMin * size;
+    const glm::vec2 a1 = under.local.min + anchorMax * size;
+    const glm::vec2 at = Apply(glm::inverse(under.toScreen), onScreen);
+    Transform& t = object.transform();
+    const glm::vec2 xy = at - (a0 + (a1 - a0) * pivot);
+    t.localPosition.x = xy.x;
+    t.localPosition.y = xy.y;
+    const glm::vec2 ratio = before / after;
+    t.localScale *= glm::vec3(ratio, ratio.x);
+}
+
 glm::vec2 RectTransform::anchoredPosition() const {
     return glm::vec2(transform().localPosition);
 }

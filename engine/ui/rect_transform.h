@@ -68,4 +68,10 @@ class RectTransform : public Component {
 // The placement of any object under a canvas; an object without a RectTransform fills its parent.
 UiPlacement PlaceUiObject(const Object& object, glm::vec2 screenSize);
 
+// Re-parents an element so that it stays where it is on a screen of the given size: its pivot on
+// the same pixel and as many pixels per unit of its own (so a mesh under it, or a rect of its own
+// size, looks the same; a plain child still fills its new parent). Keeping the world pose would not
+// do this, since anchors move elements in canvas space only. The local rotation is kept as it is.
+void SetParentKeepingPlacement(Object& object, Object& parent, glm::vec2 screenSize);
+
 }  // namespace engine

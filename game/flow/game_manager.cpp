@@ -11,12 +11,14 @@
 #include "engine/input/touch_input.h"
 #include "engine/media/camera.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
+#include "game/interface/coin_manager.h"
 #include "game/interface/game_currency_handler.h"
 #include "game/interface/ui_manager.h"
 #include "game/levels/level_info.h"
@@ -171,31 +173,44 @@ void GameManager::NextBtn() {
 engine::Routine GameManager::NextRoutine() {
     co_await engine::WaitSeconds{0.0};
     UIManager& ui = Ui();
-    // The award coins' flight to the counter joins with the coin flights.
-    const float balance = static_cast<float>(Keys().GetCoins());
-    engine::Ref<engine::Text> coinText = ui.CoinText;
-    engine::Ref<engine::Text> awardText = ui.LevelCompleteCoinText;
-    auto rolled = std::make_shared<float>(static_cast<float>(pretotalcoins));
-    auto counted = std::make_shared<float>(static_cast<float>(pretotalcoins));
-    auto show = [](const engine::Ref<engine::Text>& text, float value) {
-        if (engine::Text* t = text.Get()) t->text = std::to_string(static_cast<int>(std::trunc(value)));
-    };
-    engine()
-        .tweens()
-        .NumberTo(
-            &object(), [rolled] { return *rolled; }, [rolled](float v) { *rolled = v; }, balance, 1.0f)
-        .SetEase(engine::Ease::Linear)
-        .OnUpdate([rolled, coinText, show] { show(coinText, *rolled); });
-    engine()
-        .tweens()
-        .NumberTo(
-            &object(), [counted] { return *counted; }, [counted](float v) { *counted = v; }, 0.0f, 1.0f)
-        .SetEase(engine::Ease::Linear)
-        .OnUpdate([counted, awardText, show] { show(awardText, *counted); });
+    SendAwardCoins(ui);
+    // Both counters roll from what they show to their new values: the coin text from the balance
+    // before the award up to the stored one, the award text down to 0.
+    const int balance = Keys().GetCoins();
+    const float before = static_cast<float>(std::max(0, balance - pretotalcoins));
+    RollNumber(ui.CoinText, before, static_cast<float>(balance));
+    RollNumber(ui.LevelCompleteCoinText, static_cast<float>(pretotalcoins), 0.0f);
     co_await engine::WaitSeconds{2.5};
     if (GameCurrencyHandler* currency = GameCurrencyHandler::instance) currency->UpdateUI();
     NextLevelIteration();
     RetryBtn();
+}
+
+void GameManager::SendAwardCoins(UIManager& ui) {
+    // The flight is decoration: without a coin manager the level still moves on.
+    CoinManager* coins = CoinManager::instance;
+    if (!coins) return;
+    std::vector<engine::Object*> stagingPoints;
+    for (const auto& point : ui.LevelCompleteCoinAnimationPositions) stagingPoints.push_back(point.Get());
+    const float speed = coins->random().Range(0.15f, 0.5f);
+    // The appearing spot's world position serves as a position under the dialogue: the two agree
+    // while the dialogue sits at the canvas's origin, as authored.
+    coins->ClusterOfCoinsDeparture(*ui.LevelCompleteDailogue,
+                                   ui.LevelCompleteCoinInitialPosition->transform().position(), stagingPoints,
+                                   glm::vec3(0.0f), true, glm::vec3(200.0f), ui.CoinImage->object(),
+                                   glm::vec3(0.0f), glm::vec3(100.0f), speed, false);
+}
+
+void GameManager::RollNumber(const engine::Ref<engine::Text>& text, float from, float to) {
+    auto value = std::make_shared<float>(from);
+    engine()
+        .tweens()
+        .NumberTo(
+            &object(), [value] { return *value; }, [value](float v) { *value = v; }, to, 1.0f)
+        .SetEase(engine::Ease::Linear)
+        .OnUpdate([value, text] {
+            if (engine::Text* t = text.Get()) t->text = std::to_string(static_cast<int>(std::trunc(*value)));
+        });
 }
 
 void GameManager::NextLevelIteration() {
@@ -222,7 +237,7 @@ void GameManager::ResetGamePlay() {
     if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->StopWeapons();
     // Water splashes reset here once they exist.
     ResetEveryWeaponPool();
-    // Coin flights reset here once they exist.
+    if (CoinManager* coins = CoinManager::instance) coins->ResetEverything();
     Keys().SetDontDrestroyCheck(1);
 }
 

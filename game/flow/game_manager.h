@@ -10,12 +10,14 @@
 
 namespace engine {
 class Camera;
-}
+class Text;
+}  // namespace engine
 
 namespace game {
 
 class SwtichWeaponManager;
 class CustomEnemyGenerator;
+class UIManager;
 
 class GameManager : public engine::Component {
   public:
@@ -68,6 +70,10 @@ class GameManager : public engine::Component {
     engine::Routine GameOverRoutine(float time);
     engine::Routine LevelCompleteRoutine(float time);
     engine::Routine NextRoutine();
+    // The award's coins fly from the level-complete screen to the heads-up coin image.
+    void SendAwardCoins(UIManager& ui);
+    // Counts a text from one number to another over 1 s, showing whole numbers.
+    void RollNumber(const engine::Ref<engine::Text>& text, float from, float to);
     std::string CurrentLevelName() const;
     // Closes the run summary's attempt, when a summary is kept.
     void EndAttempt(std::string_view result);

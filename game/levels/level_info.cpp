@@ -5,11 +5,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/fracture/fracture.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/environment/damage_handler.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/update_manager.h"
@@ -217,6 +219,26 @@ void LevelInfo::ChangeMass(engine::RigidBody* r, float time) {
 engine::Routine LevelInfo::ChangeMassRoutine(engine::Ref<engine::RigidBody> body, float time) {
     co_await engine::WaitSeconds{time};
     if (engine::RigidBody* b = body.Get()) b->mass = 10000.0f;
+}
+
+void LevelInfo::AddDamageHandler(engine::Object& obj, engine::Fracture& RR, float time) {
+    StartRoutine(
+        AddDamageHandlerRoutine(engine::Ref<engine::Object>(&obj), engine::Ref<engine::Fracture>(&RR), time));
+}
+
+engine::Routine LevelInfo::AddDamageHandlerRoutine(engine::Ref<engine::Object> obj,
+                                                   engine::Ref<engine::Fracture> RR, float time) {
+    co_await engine::WaitSeconds{time};
+    // A fragment removed with its scene meanwhile has nothing left to hand out.
+    engine::Object* o = obj.Get();
+    if (!o) co_return;
+    o->SetActive(false);
+    auto handler = std::make_unique<DamageHandler>();
+    handler->IsaPart = true;
+    o->Attach(std::move(handler));
+    o->SetActive(true);
+    if (engine::Fracture* own = o->GetComponent<engine::Fracture>())
+        if (const engine::Fracture* source = RR.Get()) own->HitCount = source->HitCount;
 }
 
 void LevelInfo::AddAndDestoryBrokenParts(bool, engine::Transform& part, float time) {

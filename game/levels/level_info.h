@@ -11,6 +11,7 @@
 #include "game/levels/enemy_type.h"
 
 namespace engine {
+class Fracture;
 class RigidBody;
 class Transform;
 }  // namespace engine
@@ -65,7 +66,9 @@ class LevelInfo : public engine::Component {
     void AddOtherStuffCoinCount(int c, engine::Transform* parent);
     // After `time` s, gives the body (if it still exists) a mass of 10000.
     void ChangeMass(engine::RigidBody* r, float time);
-    // (The fragment set-up's AddDamageHandler joins with the destructible structures.)
+    // After `time` s, gives the object a DamageHandler of its own (IsaPart set) while it is briefly
+    // inactive, and copies RR's HitCount into the object's fracture component.
+    void AddDamageHandler(engine::Object& obj, engine::Fracture& RR, float time);
     // After `time` s, pauses the part's tweens and shrinks it to nothing over 0.25 s.
     void AddAndDestoryBrokenParts(bool Destory, engine::Transform& part, float time);
 
@@ -87,6 +90,8 @@ class LevelInfo : public engine::Component {
     void IncreaseEnemySendCounter(int index);
     void giveExtratime();
     engine::Routine ChangeMassRoutine(engine::Ref<engine::RigidBody> body, float time);
+    engine::Routine AddDamageHandlerRoutine(engine::Ref<engine::Object> obj, engine::Ref<engine::Fracture> RR,
+                                            float time);
 
     int32_t currentkillcount = 0;
     int32_t currentactiveenemy = 0;

@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/run_summary.h"
+#include "game/environment/fragment_setup.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/ui_manager.h"
@@ -52,6 +53,7 @@ LevelRandomization IdentityOrder(size_t count) {
 
 void LevelManager::Wake() {
     instance = this;
+    InstallFragmentSetUp(engine());
     engine::Object& parent = engine().CreateObject("Level Parent");
     parent.transform().SetPosition(glm::vec3(0.0f));
     parent.transform().SetEulerAngles(glm::vec3(0.0f));

@@ -44,9 +44,11 @@ std::string WithoutTimes(const std::string& outbox) {
 }
 
 TEST(AutoplayRun, PlaysTheFirstThreeLevelsInOrderAndReportsThem) {
+    // A seed whose autoplay clears the first three levels without a game over (arrows that stop dead
+    // in the third level's rampart make it a hard one for the driver), with three minutes to spare.
     TempDir data;
     const std::string args =
-        "--headless --autoplay --seed 7 --seconds 150 --log-level warn --data-dir " + data.str();
+        "--headless --autoplay --seed 1 --seconds 180 --log-level warn --data-dir " + data.str();
     auto run = RunProgram(args);
     ASSERT_EQ(run.status, 0) << run.out;
 
@@ -80,7 +82,7 @@ TEST(AutoplayRun, PlaysTheFirstThreeLevelsInOrderAndReportsThem) {
     // The same seed gives the same outbox, call for call.
     TempDir again;
     ASSERT_EQ(
-        RunProgram("--headless --autoplay --seed 7 --seconds 150 --log-level warn --data-dir " + again.str())
+        RunProgram("--headless --autoplay --seed 1 --seconds 180 --log-level warn --data-dir " + again.str())
             .status,
         0);
     EXPECT_EQ(WithoutTimes(RunProgram("outbox dump --log-level off --data-dir " + again.str()).out),

@@ -90,6 +90,15 @@ TEST(FullArsenal, EveryWeaponFightsArchersSpearThrowersAndReinforcementsTheSameW
     EXPECT_GT(thrown, 0) << totals.dump(1);
     EXPECT_GE(totals.value("hitsTaken", 0), 1);
     EXPECT_GT(totals.value("generatorCycles", 0), 0);
+    // Scenery breaks, and each level's award holds the coins its "Destroy Everything" phase paid
+    // for broken pieces on top of the 5 to 9 of every completed level.
+    EXPECT_GT(totals.value("structuresDemolished", 0), 0);
+    EXPECT_GT(totals.value("fragments", 0), totals.value("structuresDemolished", 0));
+    EXPECT_GT(totals.value("demolitionCoins", 0), 0);
+    for (const auto& a : first.summary["attempts"]) {
+        if (a["result"] != "complete") continue;
+        EXPECT_GE(a.value("coinsAwarded", 0), 5 + a.value("demolitionCoins", 0)) << a.dump();
+    }
 
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.summary, first.summary);

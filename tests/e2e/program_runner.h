@@ -15,10 +15,9 @@ struct ProgramResult {
     std::string out;  // standard output and error together
 };
 
-// Runs the program with the arguments; `prefix` goes before it on the shell line (variables, a
-// command that runs it as another user).
-inline ProgramResult RunProgram(const std::string& args, const std::string& prefix = "") {
-    const std::string command = prefix + std::string(BARRAGE_BINARY) + " " + args + " 2>&1";
+// Runs a shell command line, its standard error folded into its output.
+inline ProgramResult RunCommand(const std::string& line) {
+    const std::string command = line + " 2>&1";
     ProgramResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -28,6 +27,12 @@ inline ProgramResult RunProgram(const std::string& args, const std::string& pref
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+// Runs the program with the arguments; `prefix` goes before it on the shell line (variables, a
+// command that runs it as another user).
+inline ProgramResult RunProgram(const std::string& args, const std::string& prefix = "") {
+    return RunCommand(prefix + std::string(BARRAGE_BINARY) + " " + args);
 }
 
 class TempDir {

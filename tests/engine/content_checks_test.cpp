@@ -79,7 +79,9 @@ TEST(AuthoredContent, EveryMutationIsRefusedNamingTheFileAndTheJsonPath) {
          "no active object has a LevelManager component"},
         {"a pooled manager removed from under the persistent root", "scenes/Gameplay.json",
          [](json& j) {
-             j["objects"][ObjectIndex(j, "PersistentRoot")]["children"].erase(0);
+             json& pooled = j["objects"][ObjectIndex(j, "PersistentRoot")]["children"];
+             for (size_t i = 0; i < pooled.size(); ++i)
+                 if (pooled[i].value("name", "") == "Arrows") pooled.erase(i);
              return std::string("/objects");
          },
          "no active object has a ArrowsManager component"},

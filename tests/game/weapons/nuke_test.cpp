@@ -424,7 +424,7 @@ TEST_F(NukeDrop, TheTemplateFallsAsOneKinematicBodyTaggedNukeWithAnInactiveKille
     EXPECT_TRUE(n.rig->isKinematic);
     EXPECT_FALSE(n.col_->isTrigger);
     ASSERT_TRUE(n.KillerObj);
-    EXPECT_EQ(n.KillerObj->object().tag, "KillerObj");
+    EXPECT_EQ(n.KillerObj->object().tag, "Nuke");  // enemies die by it, structures break by it
     EXPECT_TRUE(n.KillerObj->isTrigger);
     EXPECT_FALSE(n.KillerObj->object().activeSelf());
     ASSERT_FALSE(n.BlastParticles.empty());
@@ -469,9 +469,10 @@ TEST_F(NukeInTheGame, TheFirstNukeDropsAtOnceAndExplodesOnTheLevelsGround) {
     NukeInfo* n = UntilAnExplosion();
     ASSERT_NE(n, nullptr);
     const glm::vec3 at = RootOf(n->BlastParticles).transform().position();
-    // Straight down from high above the blast, the first thing met on the Ground layer.
-    const uint32_t groundMask = 1u << engine.layers().NameToLayer("Ground");
-    const auto hit = engine.physics().Raycast(at + glm::vec3(0, 200, 0), {0, -1, 0}, 400.0f, groundMask);
+    // Straight down from high above the blast, the first piece of ground met (tagged "Ground").
+    std::optional<engine::RaycastHit> hit;
+    for (const engine::RaycastHit& h : engine.physics().RaycastAll(at + glm::vec3(0, 200, 0), {0, -1, 0}, 400.0f))
+        if (!hit && h.collider->object().CompareTag("Ground")) hit = h;
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(at.y, hit->point.y, 1e-3f) << "the blast is at the ground, neither under nor over it";
     EXPECT_EQ(Vibrations(), (std::vector<int>{8, 10}));
@@ -511,7 +512,6 @@ TEST_F(NukeInTheGame, ARetryMidBlastPutsTheBlastAndTheTrailBackUnderTheirNuke) {
 
 TEST_F(NukeInTheGame, EveryLevelsNukeGroundIsTheTopOfItsGround) {
     OpenGameplay();
-    const int groundLayer = engine.layers().NameToLayer("Ground");
     const auto& levels = Only<game::LevelManager>().Levels;
     ASSERT_FALSE(levels.empty());
     for (const auto& level : levels) {
@@ -519,7 +519,7 @@ TEST_F(NukeInTheGame, EveryLevelsNukeGroundIsTheTopOfItsGround) {
         // The tops of the level's ground pieces, as authored (the template stands at the origin).
         std::vector<float> tops;
         for (engine::BoxCollider* box : level->object().GetComponentsInChildren<engine::BoxCollider>(true)) {
-            if (box->object().layer != groundLayer || box->isTrigger) continue;
+            if (!box->object().CompareTag("Ground") || box->isTrigger) continue;
             tops.push_back(box->transform().TransformPoint(box->center + glm::vec3(0, box->size.y / 2, 0)).y);
         }
         ASSERT_FALSE(tops.empty()) << "a level has ground";
