@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <stdexcept>
 
 #include "engine/core/engine.h"
@@ -62,6 +63,17 @@ void SetLevelBounds(engine::Engine& engine, const engine::Object& level) {
     }
     box.max.y = kNoCeiling;
     engine.physics().SetActiveBounds(box.min, box.max, kParkMargin);
+}
+
+// Whether the entries name every position 0 to size - 1 once.
+bool IsPermutation(const std::vector<int32_t>& entries) {
+    std::vector<bool> seen(entries.size(), false);
+    for (int32_t index : entries) {
+        if (index < 0 || static_cast<size_t>(index) >= entries.size() || seen[static_cast<size_t>(index)])
+            return false;
+        seen[static_cast<size_t>(index)] = true;
+    }
+    return true;
 }
 
 LevelRandomization IdentityOrder(size_t count) {
@@ -214,12 +226,26 @@ void LevelManager::LevelsArrayReshuffle() {
     GameKeys& keys = Keys();
     LevelRandomization order = keys.GetLevelRandomizationOrder();
     if (order.order.size() < Levels.size()) order.order.resize(Levels.size(), 0);
+    std::vector<int32_t> drawn(Levels.size());
     for (int i = 0; i < count; ++i) {
         std::string digits;
         for (char ch : Levels[static_cast<size_t>(i)]->object().name)
             if (std::isdigit(static_cast<unsigned char>(ch))) digits += ch;
-        order.order[static_cast<size_t>(i)] = digits.empty() ? i : std::stoi(digits);
+        int32_t index = -1;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        drawn[static_cast<size_t>(i)] =
+            ec == std::errc() && end == digits.data() + digits.size() ? index : -1;
     }
+    // The names carry the authored indices only once the stored order was applied; names that do
+    // not (the order was never applied) would store levels twice and leave others out for ever.
+    if (!IsPermutation(drawn)) {
+        spdlog::warn("the level names hold no authored order; the next pass takes a fresh shuffle");
+        for (int i = 0; i < count; ++i) drawn[static_cast<size_t>(i)] = i;
+        for (int i = 0; i < count; ++i)
+            std::swap(drawn[static_cast<size_t>(i)],
+                      drawn[static_cast<size_t>(engine().random().Range(i, count))]);
+    }
+    std::copy(drawn.begin(), drawn.end(), order.order.begin());
     keys.SetLevelRandomizationOrder(order);
 }
 

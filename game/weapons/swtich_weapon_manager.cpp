@@ -31,7 +31,7 @@ namespace game {
 namespace {
 const engine::RecordRegistration<weapons_> kWeaponsRecord("weapons_", [](auto& t) {
     t.Field("switchtime", &weapons_::switchtime);
-    t.Field("weapon", &weapons_::weapon);
+    t.Field("weapon", &weapons_::weapon, Weapon::All);
 });
 const engine::Registration<SwtichWeaponManager> kRegistration("SwtichWeaponManager", [](auto& t) {
     t.Field("weapon", &SwtichWeaponManager::weapon);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -123,7 +124,8 @@ TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthored
         R"({"order":[2,0.5,1]})",     // not whole numbers
         faulty({1, Count() + 1, 0}),  // a level that does not exist
         faulty({-1, 0, 1}),
-        faulty({0, 0, 1}),  // a level twice, so one is never played
+        faulty({0, 0, 1}),                // a level twice, so one is never played
+        R"({"order":[4294967296,1,2]})",  // wraps round to 0 when read as 32 bits
     };
     for (const std::string& text : stored) {
         SCOPED_TRACE(text);
@@ -187,6 +189,32 @@ TEST_F(LevelManagerTest, AReshuffleStoresAPermutationAndKeepsTheTail) {
     }
     EXPECT_EQ(firsts.size(), n);
     EXPECT_EQ(placesOfA.size(), n);
+}
+
+TEST_F(LevelManagerTest, AnyStoredPositionPlaysALevel) {
+    struct Case {
+        int stored;
+        int played;  // 0 A, 1 B, 2 C
+    };
+    for (const Case c : {Case{INT_MIN, 0}, Case{-5, 0}, Case{0, 0}, Case{2, 1}, Case{INT_MAX, 2}}) {
+        SCOPED_TRACE(c.stored);
+        store.SetString("LevelsRandomizationOrder", R"({"order":[0,1,2]})");
+        store.SetInt("LevelsIndex", c.stored);
+        Reload();
+        EXPECT_EQ(Played(), authored[static_cast<size_t>(c.played)]);
+    }
+}
+
+TEST_F(LevelManagerTest, AReshuffleStoresEachLevelOnceWhateverTheLevelsAreCalled) {
+    // Names that do not carry the authored indices: the order was never applied to them.
+    for (size_t i = 0; i < levels->Levels.size(); ++i)
+        levels->Levels[i]->object().name = "level_" + std::to_string(i + 1);
+    for (int i = 0; i < 10; ++i) {
+        levels->LevelsArrayReshuffle();
+        auto order = Keys().GetLevelRandomizationOrder().order;
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2}));
+    }
 }
 
 }  // namespace
