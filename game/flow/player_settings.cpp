@@ -119,9 +119,11 @@ PlayerSettings ParseSettings(const std::string& text, std::vector<std::string>& 
     }
     static const char* const kKnown[] = {"volume", "aimSensitivity", "fullscreen",
                                          "width",  "height",         "analyticsEndpoint"};
-    for (const auto& [key, value] : j.items())
+    for (const auto& item : j.items()) {
+        const std::string& key = item.key();
         if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return key == k; }))
             problems.push_back("unknown key '" + key + "'");
+    }
     return s;
 }
 
