@@ -15,6 +15,8 @@
 #include "engine/media/camera.h"
 #include "engine/sdk/vibration.h"
 #include "frontend/gl_renderer.h"
+#include "frontend/inspector.h"
+#include "frontend/inspector_model.h"
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
@@ -124,6 +126,9 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     }
     SceneCollector collector;
     FrameScene scene;
+    // F1's overlay; freed before the context it draws with.
+    std::unique_ptr<Inspector> inspector = Inspector::Create(w.window, w.context);
+    TimingRing timings;
 
     if (options.mute) {
         spdlog::info("sound: muted");
@@ -177,6 +182,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         input.SetWindowSize({ww, wh});
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (inspector && inspector->HandleEvent(e)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                     running = false;
@@ -248,6 +254,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         const float delta = std::max(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-6f);
         last = now;
         engine.RunFrame(options.beginFrame ? options.beginFrame() : delta);
+        const Uint64 updated = SDL_GetPerformanceCounter();
 
         // Without a listener component the camera hears.
         if (engine.FindAll<engine::AudioListener>().empty())
@@ -260,6 +267,9 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         if (dw > 0 && dh > 0) {
             collector.Collect(engine, {dw, dh}, scene);
             w.renderer->Draw(scene, {dw, dh}, 0);
+            timings.Push({float(double(updated - now) * 1000.0 / frequency),
+                          float(double(SDL_GetPerformanceCounter() - updated) * 1000.0 / frequency)});
+            if (inspector) inspector->Draw(engine, timings);
             if (screenshot) {
                 const std::filesystem::path file = ScreenshotPath(options.dataDir);
                 if (WritePng(file, dw, dh, GlRenderer::ReadPixels({dw, dh}, 0)))
