@@ -153,7 +153,10 @@ void DrawPools(engine::Engine& engine) {
     for (const PoolRow& p : CountPools(engine)) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(p.owner.c_str());
+        // The owner's own name; its whole path on hover.
+        const size_t slash = p.owner.rfind('/');
+        ImGui::TextUnformatted(slash == std::string::npos ? p.owner.c_str() : p.owner.c_str() + slash + 1);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", p.owner.c_str());
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(p.member.c_str());
         ImGui::TableNextColumn();
