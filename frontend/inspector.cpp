@@ -100,6 +100,7 @@ void DrawField(FieldRow& field) {
         case engine::FieldKind::kEnum:
         case engine::FieldKind::kQuat:
         case engine::FieldKind::kString:
+        case engine::FieldKind::kRef:
         case engine::FieldKind::kOther:
             break;
     }
@@ -136,8 +137,13 @@ void DrawTimings(const TimingRing& timings) {
     const std::vector<float> update = timings.Updates();
     const std::vector<float> render = timings.Renders();
     if (update.empty()) return;
-    const float top = std::max(timings.MaxTotal(), 1.0f);
-    ImGui::Text("update %.2f ms, render %.2f ms (last frame)", double(update.back()), double(render.back()));
+    // Scaled to the usual frame, not to a load's spike: spikes run off the top.
+    std::vector<float> totals(update.size());
+    for (size_t i = 0; i < update.size(); ++i) totals[i] = update[i] + render[i];
+    std::nth_element(totals.begin(), totals.begin() + long(totals.size() * 95 / 100), totals.end());
+    const float top = std::max(totals[totals.size() * 95 / 100] * 1.5f, 1.0f);
+    ImGui::Text("update %.2f ms, render %.2f ms (last frame); worst %.1f ms", double(update.back()),
+                double(render.back()), double(timings.MaxTotal()));
     ImGui::PlotLines("update", update.data(), int(update.size()), 0, "RunFrame, all phases", 0.0f, top,
                      ImVec2(0, 60));
     ImGui::PlotLines("render", render.data(), int(render.size()), 0, "collect + draw", 0.0f, top,

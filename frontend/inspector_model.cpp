@@ -207,6 +207,16 @@ std::string FormatField(const engine::FieldView& view) {
         }
         case engine::FieldKind::kString:
             return "\"" + *static_cast<const std::string*>(view.data) + "\"";
+        case engine::FieldKind::kRef: {
+            auto* target = static_cast<engine::Identity*>(view.data);
+            if (!target) return "none";
+            if (auto* o = dynamic_cast<engine::Object*>(target)) return o->name;
+            if (auto* c = dynamic_cast<engine::Component*>(target)) {
+                const engine::ComponentType* type = engine::TypeRegistry::Get().TypeOf(*c);
+                return c->object().name + " (" + (type ? type->name : "component") + ")";
+            }
+            return "?";
+        }
         case engine::FieldKind::kOther:
             break;
     }

@@ -70,12 +70,17 @@ class FieldReader {
 };
 
 // Where a field lives in a live owner and what kind of value it is, for tools that show and edit
-// values (an inspector); kOther for kinds they cannot edit (references, assets, records, lists).
-enum class FieldKind { kOther, kBool, kInt, kEnum, kFloat, kVec2, kVec3, kVec4, kQuat, kString };
+// values (an inspector); kOther for kinds they cannot edit (assets, records, lists). A reference
+// is shown by its target: `data` is the live target's Identity, or nullptr when empty or gone.
+enum class FieldKind { kOther, kBool, kInt, kEnum, kFloat, kVec2, kVec3, kVec4, kQuat, kString, kRef };
 struct FieldView {
     FieldKind kind = FieldKind::kOther;
     void* data = nullptr;
 };
+template <class M>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
 template <class M>
 FieldView ViewOf(M& value) {
     if constexpr (std::is_same_v<M, bool>)
@@ -97,6 +102,8 @@ FieldView ViewOf(M& value) {
         return {FieldKind::kQuat, &value};
     else if constexpr (std::is_same_v<M, std::string>)
         return {FieldKind::kString, &value};
+    else if constexpr (IsRef<M>::value)
+        return {FieldKind::kRef, static_cast<Identity*>(value.Get())};
     else
         return {FieldKind::kOther, &value};
 }

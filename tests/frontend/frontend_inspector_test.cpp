@@ -101,7 +101,7 @@ TEST(FrontendInspector, FieldsAreReadAndWrittenThroughTheRegistryUnderTheirConte
         {"Speed", K::kFloat, "2.5", &probe.Speed},  // the base's field first
         {"Armed", K::kBool, "true", &probe.Armed},        {"Count", K::kInt, "3", &probe.Count},
         {"Offset", K::kVec3, "(1, 2, 3)", &probe.Offset}, {"State", K::kEnum, "1", &probe.State},
-        {"Label", K::kString, "\"probe\"", &probe.Label}, {"Target", K::kOther, "-", &probe.Target},
+        {"Label", K::kString, "\"probe\"", &probe.Label}, {"Target", K::kRef, "none", nullptr},  // empty
     };
     ASSERT_EQ(rows.fields.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -111,6 +111,15 @@ TEST(FrontendInspector, FieldsAreReadAndWrittenThroughTheRegistryUnderTheirConte
         EXPECT_EQ(rows.fields[i].view.data, expected[i].member);
         EXPECT_EQ(frontend::FormatField(rows.fields[i].view), expected[i].text);
     }
+
+    // A reference reads as its live target.
+    engine::Object& other = engine.CreateObject("Other");
+    probe.Target.Reset(&other);
+    EXPECT_EQ(frontend::FormatField(frontend::ReadComponents(o)[0].fields[6].view), "Other");
+    engine::Ref<engine::Component> toComponent(&probe);
+    EXPECT_EQ(frontend::FormatField(engine::ViewOf(toComponent)), "Probe (InspectorProbe)");
+    engine.Destroy(other);
+    EXPECT_EQ(frontend::FormatField(frontend::ReadComponents(o)[0].fields[6].view), "none");
 
     // An edit in the overlay lands on the live component.
     *static_cast<float*>(rows.fields[0].view.data) = 7.0f;
