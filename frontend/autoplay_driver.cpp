@@ -21,6 +21,9 @@ namespace frontend {
 namespace {
 
 constexpr double kTapEvery = 0.5;
+// A player looks at the shop this long before the first tap on it, so the tutorial has lifted its
+// button by then.
+constexpr double kLookAtShop = 0.5;
 // Weapons that hit an area are aimed at the middle of the biggest group within their reach: the
 // sword's slam and side waves, and a little inside the nuke's killer volume.
 constexpr float kSwordReach = 12.0f;
@@ -114,14 +117,16 @@ void AutoplayDriver::Poll(engine::InputFrame& frame) {
     if (state != state_) {
         state_ = state;
         stateSince_ = now;
+        shopper_.Begin();
     }
     switch (game->gamestate) {
         case game::GameManager::GameState::MainMenu:
-            // Tap until play starts (the start input opens a second after the scene loads).
-            if (now - lastTap_ >= kTapEvery) {
-                frame.keysDown.insert('D');
-                lastTap_ = now;
-            }
+            // Shop first, then tap until play starts (the start input opens a second after the
+            // scene loads). A tap on the shop is never also the start.
+            if (now - lastTap_ < kTapEvery) break;
+            if (mode_ == Mode::Aim && shopper_.Open() && now - stateSince_ < kLookAtShop) break;
+            lastTap_ = now;
+            if (mode_ != Mode::Aim || !shopper_.TapNext()) frame.keysDown.insert('D');
             break;
         case game::GameManager::GameState::GamePlay:
             if (mode_ == Mode::Aim) Aim(frame);
@@ -149,7 +154,7 @@ game::EnemyController* AutoplayDriver::Threat(glm::vec3 origin) {
     game::EnemyController* nearest = nullptr;
     game::EnemyController* nearestShooter = nullptr;
     float best = std::numeric_limits<float>::max(), bestShooter = best;
-    for (game::EnemyController* e : engine_.FindAll<game::EnemyController>()) {
+    for (game::EnemyController* e : engine_.Each<game::EnemyController>()) {
         if (!Live(*e)) continue;
         const float d = FlatDistance(e->transform().position(), origin);
         if (d < best) best = d, nearest = e;
@@ -170,11 +175,12 @@ game::EnemyController* AutoplayDriver::Threat(glm::vec3 origin) {
 }
 
 void AutoplayDriver::Aim(engine::InputFrame& frame) {
-    const auto launchers = engine_.FindAll<game::LauchPoint>();
-    const auto cameras = engine_.FindAll<game::PlayerCamera>();
+    // Read from the index, without making a list each frame.
+    const auto launchers = engine_.Each<game::LauchPoint>();
+    const auto cameras = engine_.Each<game::PlayerCamera>();
     if (launchers.empty() || cameras.empty()) return;
-    const game::LauchPoint& launcher = *launchers.front();
-    const game::PlayerCamera& camera = *cameras.front();
+    const game::LauchPoint& launcher = **launchers.begin();
+    const game::PlayerCamera& camera = **cameras.begin();
     const engine::Object* cross = launcher.crossHair();
     const glm::vec3 origin = launcher.transform().position();
     if (!cross) return;

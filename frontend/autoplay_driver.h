@@ -1,6 +1,7 @@
 #pragma once
-// A player that plays through the normal input path only: it taps to start, swipes the aim, and
-// taps Next on the level-complete screen and Retry on the game-over screen. It reads the scene as a
+// A player that plays through the normal input path only: it shops in the main menu (see
+// AutoplayShopper) and then taps to start, swipes the aim, and taps Next on the level-complete
+// screen and Retry on the game-over screen. It reads the scene as a
 // player reads the screen (where the enemies are, which weapon is up); it never calls the game. It
 // can wait first, as a player who leaves the title screen open for a while, or never aim at all.
 //
@@ -14,6 +15,7 @@
 
 #include "engine/core/identity.h"
 #include "engine/input/touch_input.h"
+#include "frontend/autoplay_shopper.h"
 
 namespace engine {
 class Engine;
@@ -29,14 +31,19 @@ namespace frontend {
 class AutoplayDriver : public engine::InputDriver {
   public:
     enum class Mode {
-        Aim,   // plays: aims and taps through the screens
-        Idle,  // taps through the screens but never aims, so the enemies can win
+        Aim,   // plays: shops, aims and taps through the screens
+        Idle,  // taps through the screens but never aims nor shops (a nuke wins unaimed), so the
+               // enemies can win
     };
 
     // Plays from `startAfter` seconds of game time on; gives no input before.
     explicit AutoplayDriver(engine::Engine& engine, double startAfter = 0.0, Mode mode = Mode::Aim,
                             glm::vec2 screenSize = {1280, 720})
-        : engine_(engine), screen_(screenSize), startAfter_(startAfter), mode_(mode) {}
+        : engine_(engine),
+          screen_(screenSize),
+          startAfter_(startAfter),
+          mode_(mode),
+          shopper_(engine, screenSize) {}
     void Poll(engine::InputFrame& frame) override;
 
   private:
@@ -54,6 +61,7 @@ class AutoplayDriver : public engine::InputDriver {
     glm::vec2 screen_;
     double startAfter_;
     Mode mode_;
+    AutoplayShopper shopper_;
     // The enemy being aimed at, kept until it dies, and its estimated velocity for leading it.
     engine::Ref<game::EnemyController> target_;
     glm::vec3 lastTargetPosition_{0.0f};

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -20,7 +21,11 @@
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
+#include "frontend/sound_device.h"
 #include "frontend/ui_collect.h"
+#include "game/analytics/run_summary.h"
+#include "game/flow/pause_menu.h"
+#include "game/flow/player_settings.h"
 
 namespace frontend {
 
@@ -130,11 +135,19 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     std::unique_ptr<Inspector> inspector = Inspector::Create(w.window, w.context);
     TimingRing timings;
 
+    std::shared_ptr<OpenAlDevice> speakers;
     if (options.mute) {
         spdlog::info("sound: muted");
     } else if (std::shared_ptr<engine::AudioDevice> sound = OpenSoundDevice()) {
+        speakers = std::dynamic_pointer_cast<OpenAlDevice>(sound);
         engine.services().Set<engine::AudioDevice>(std::move(sound));
     }
+    // The player's settings (a default set when the program gave none).
+    game::SettingsService* settings = engine.services().Find<game::SettingsService>();
+    if (!settings) settings = &engine.services().Set(std::make_shared<game::SettingsService>());
+    // The window's size when not fullscreen, remembered at exit.
+    glm::ivec2 windowed(options.width, options.height);
+    bool focused = false, focusLost = false;
 
     PointerInput input;
     input.SetTapHandler([&](glm::vec2 pixel) {
@@ -176,6 +189,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     bool fingerDown = false;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
+    game::RunSummary* summary = engine.services().Find<game::RunSummary>();
     while (running) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(w.window, &ww, &wh);
@@ -187,10 +201,31 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                 case SDL_QUIT:
                     running = false;
                     break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused) {
+                        // A player who looks away comes back to a paused game. Only a focus
+                        // that was had can be lost: a window that never got it is left running.
+                        if (game::PauseMenu::instance) game::PauseMenu::instance->Open();
+                        engine.SendApplicationPause(true);
+                        focused = false;
+                        focusLost = true;
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        focused = true;
+                        if (focusLost) engine.SendApplicationPause(false);
+                        focusLost = false;
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                               !(SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                        windowed = {e.window.data1, e.window.data2};
+                    }
+                    break;
                 case SDL_KEYDOWN:
                     if (e.key.repeat) break;
                     if (e.key.keysym.sym == SDLK_ESCAPE) {
-                        running = false;
+                        // Esc pauses; quitting is the menu's choice (without a menu it quits).
+                        if (game::PauseMenu::instance)
+                            game::PauseMenu::instance->Toggle();
+                        else
+                            running = false;
                     } else if (e.key.keysym.sym == SDLK_F11) {
                         const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                         SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -253,8 +288,13 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         // The engine clamps long steps; a zero step would mean the fixed headless one.
         const float delta = std::max(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-6f);
         last = now;
-        engine.RunFrame(options.beginFrame ? options.beginFrame() : delta);
-        const Uint64 updated = SDL_GetPerformanceCounter();
+        input.SetSensitivity(settings->values().aimSensitivity);
+        const bool ran =
+            game::RunFrameUnlessPaused(engine, options.beginFrame ? options.beginFrame() : delta);
+        // What the player does on the pause menu stays there: no swipe or tap reaches the play.
+        if (!ran) input.Discard();
+        if (speakers) speakers->SetMasterVolume(ran ? settings->values().volume : 0.0f);
+        const auto drawStart = std::chrono::steady_clock::now();
 
         // Without a listener component the camera hears.
         if (engine.FindAll<engine::AudioListener>().empty())
@@ -267,8 +307,13 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         if (dw > 0 && dh > 0) {
             collector.Collect(engine, {dw, dh}, scene);
             w.renderer->Draw(scene, {dw, dh}, 0);
-            timings.Push({float(double(updated - now) * 1000.0 / frequency),
-                          float(double(SDL_GetPerformanceCounter() - updated) * 1000.0 / frequency)});
+            if (ran) {
+                const engine::FrameCost& cost = engine.lastFrameCost();
+                timings.Push({float(cost.physics * 1000.0), float((cost.frame - cost.physics) * 1000.0),
+                              float(std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - drawStart)
+                                        .count())});
+            }
             if (inspector) inspector->Draw(engine, timings);
             if (screenshot) {
                 const std::filesystem::path file = ScreenshotPath(options.dataDir);
@@ -277,12 +322,23 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                 screenshot = false;
             }
         }
+        // Drawing up to the swap: the wait for the display is not the frame's cost. A paused frame
+        // ran no game.
+        if (summary && ran)
+            summary->frameTimes().Add(
+                engine.lastFrameCost().physics, engine.lastFrameCost().frame,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count());
         SDL_GL_SwapWindow(w.window);
         if (stop && stop()) running = false;
     }
 
     engine.input().SetDriver(nullptr);
     if (vibration) vibration->SetDevice({});
+    game::PlayerSettings remembered = settings->values();
+    remembered.fullscreen = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    remembered.width = windowed.x;
+    remembered.height = windowed.y;
+    settings->Set(remembered);
     return 0;
 }
 

@@ -18,6 +18,7 @@ struct DrawItem {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
     glm::vec3 emission{0.0f};
+    float waves = 0.0f;  // the material's wave height: the surface moves with FrameView::time
     bool unlit = false;
     bool transparent = false;
     bool castShadows = true;

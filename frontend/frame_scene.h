@@ -28,6 +28,8 @@ struct FrameView {
     glm::vec3 skyGround{0.42f, 0.44f, 0.46f};
     float fogStart = 40.0f;
     float fogEnd = 220.0f;
+    // Game seconds, kept small enough for a float to tell frames apart; moving surfaces follow it.
+    float time = 0.0f;
 };
 
 // Pixels of one texture, rows top-down; `channels` 4 (RGBA) or 1 (coverage, drawn as alpha).
@@ -37,6 +39,9 @@ struct TextureData {
     int channels = 4;
     const std::vector<uint8_t>* pixels = nullptr;
     uint64_t version = 0;  // a change re-uploads
+    // Metres one repeat covers on a surface painted by its world position; 0: mapped by the
+    // mesh's texture coordinates and clamped at the edges (sprites, glyphs).
+    float tileSize = 0.0f;
 };
 
 struct LineItem {

@@ -15,7 +15,7 @@ namespace frontend {
 namespace {
 
 constexpr GLsizei kVertexFloats = 12;    // position, normal, uv, colour
-constexpr GLsizei kInstanceFloats = 25;  // model, colour, emission, flags
+constexpr GLsizei kInstanceFloats = 26;  // model, colour, emission, flags
 constexpr GLsizei kUnlitFloats = 9;      // position, uv, colour
 constexpr GLsizei kUiFloats = 8;         // position, uv, colour
 constexpr uint64_t kEvictAfterFrames = 120;
@@ -235,10 +235,14 @@ GLuint GlRenderer::TextureFor(const FrameScene& scene, const void* key) {
                      data.pixels->data());
     }
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Tiling surfaces fill most of the screen: one mip level a pixel keeps them cheap on software
+    // renderers; sprites and glyphs blend two.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    data.tileSize > 0.0f ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = data.tileSize > 0.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return gpu.texture;
 }
 
@@ -270,9 +274,10 @@ void GlRenderer::UploadInstances(const DrawPlan& plan) {
     for (const DrawItem& item : plan.items) {
         const float* m = glm::value_ptr(item.model);
         scratch_.insert(scratch_.end(), m, m + 16);
-        scratch_.insert(scratch_.end(), {item.color.x, item.color.y, item.color.z, item.color.w,
-                                         item.emission.x, item.emission.y, item.emission.z,
-                                         item.receiveShadows ? 1.0f : 0.0f, item.unlit ? 1.0f : 0.0f});
+        scratch_.insert(
+            scratch_.end(),
+            {item.color.x, item.color.y, item.color.z, item.color.w, item.emission.x, item.emission.y,
+             item.emission.z, item.receiveShadows ? 1.0f : 0.0f, item.unlit ? 1.0f : 0.0f, item.waves});
     }
     if (!scratch_.empty())
         Stream(instanceBuffer_, instanceCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
@@ -287,7 +292,7 @@ void GlRenderer::BindInstances(GLuint vao, size_t first) {
         glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
     glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 80));
-    glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 92));
+    glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 92));
 }
 
 glm::mat4 GlRenderer::FitShadow(const FrameView& view) const {
@@ -355,10 +360,15 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
                        glm::value_ptr(lightViewProjection));
     glUniform3fv(U(meshProgram_, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
     glUniform3fv(U(meshProgram_, "uLightColor"), 1, glm::value_ptr(v.lightColor));
-    glUniform3fv(U(meshProgram_, "uAmbient"), 1, glm::value_ptr(v.ambient));
+    // Hemisphere light: the sky's tint from above, a darker bounce from the ground below.
+    const glm::vec3 skyLight = glm::mix(v.ambient, v.skyZenith, 0.2f) * 1.1f;
+    const glm::vec3 groundLight = glm::mix(v.ambient, v.skyGround, 0.3f) * 0.6f;
+    glUniform3fv(U(meshProgram_, "uSkyLight"), 1, glm::value_ptr(skyLight));
+    glUniform3fv(U(meshProgram_, "uGroundLight"), 1, glm::value_ptr(groundLight));
     glUniform3fv(U(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
     glUniform3fv(U(meshProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
     glUniform2f(U(meshProgram_, "uFog"), v.fogStart, v.fogEnd);
+    glUniform1f(U(meshProgram_, "uTime"), v.time);
     glUniform1f(U(meshProgram_, "uShadowStrength"), v.shadowStrength);
     glUniform1i(U(meshProgram_, "uShadows"), v.shadows ? 1 : 0);
     glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
@@ -380,6 +390,9 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
             glBindTexture(GL_TEXTURE_2D, TextureFor(scene, b.texture));
+            const auto data = b.texture ? scene.textures.find(b.texture) : scene.textures.end();
+            const float tile = data != scene.textures.end() ? data->second.tileSize : 0.0f;
+            glUniform1f(U(meshProgram_, "uTexScale"), tile > 0.0f ? 1.0f / tile : 0.0f);
             BindInstances(gpu->vao, b.first);
             glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));

@@ -57,7 +57,8 @@ GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error
 namespace shaders {
 
 // Instanced lit meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
-// receives shadows, unlit).
+// receives shadows, unlit, wave height). The upward faces of a surface with waves ripple with
+// uTime: only their shading moves, so neighbouring surfaces meet without cracks.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -66,7 +67,7 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec3 iEmission;
-layout(location = 10) in vec2 iFlags;
+layout(location = 10) in vec3 iFlags;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
@@ -75,7 +76,7 @@ out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmission;
 out vec4 vLightSpace;
-flat out vec2 vFlags;
+flat out vec3 vFlags;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -96,47 +97,91 @@ in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmission;
 in vec4 vLightSpace;
-flat in vec2 vFlags;
+flat in vec3 vFlags;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
+uniform float uTexScale;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
 uniform float uShadowStrength;
 uniform int uShadows;
 uniform vec2 uShadowTexel;
+uniform float uTime;
 out vec4 fragColor;
+
+// The slope of a slow swell and of finer ripples that travel across it, times the wave height.
+vec2 WaveSlope(vec2 p, float t, float h) {
+    vec2 g = vec2(0.21, 0.13) * cos(dot(p, vec2(0.21, 0.13)) + t * 1.1) * 0.5;
+    g += vec2(-0.09, 0.24) * cos(dot(p, vec2(-0.09, 0.24)) + t * 0.8) * 0.5;
+    g += vec2(1.13, 0.61) * cos(dot(p, vec2(1.13, 0.61)) + t * 2.3) * 0.22;
+    g += vec2(-0.67, 1.37) * cos(dot(p, vec2(-0.67, 1.37)) + t * 1.9) * 0.2;
+    g += vec2(0.43, -1.58) * cos(dot(p, vec2(0.43, -1.58)) + t * 2.7) * 0.16;
+    g += vec2(2.71, -1.93) * cos(dot(p, vec2(2.71, -1.93)) + t * 3.1) * 0.08;
+    return g * h;
+}
+
+// Colours are authored as seen on screen; light adds up in linear values. A gamma of 2 (a square
+// and a square root) stands in for the display curve: close, and cheap on software renderers.
+vec3 ToLinear(vec3 c) { return c * c; }
 
 float Lit() {
     vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
     if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
+    // Nine taps a texel and a half apart: a soft edge without a blur pass.
     float sum = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0015));
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z - 0.0015));
     return sum / 9.0;
 }
 
+// Tiling textures are painted by world position along the face's main axis, so scaled boxes
+// and fragments keep the texture's size in metres; others follow the mesh's coordinates.
+vec4 Surface(vec3 n) {
+    if (uTexScale <= 0.0) return texture(uTexture, vUv);
+    vec3 a = abs(n);
+    vec3 p = vWorld * uTexScale;
+    vec2 uv = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
+    return texture(uTexture, uv);
+}
+
 void main() {
-    vec4 base = vColor * texture(uTexture, vUv);
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec4 base = vColor * Surface(n);
+    vec3 albedo = ToLinear(base.rgb);
     vec3 color;
     if (vFlags.y > 0.5) {
-        color = base.rgb;
+        color = albedo;
     } else {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
+        bool open = vFlags.z > 0.0 && n.y > 0.5;
+        if (open) {
+            vec2 g = WaveSlope(vWorld.xz, uTime, vFlags.z) * 5.0;
+            n = normalize(vec3(-g.x, 1.0, -g.y));
+        }
         float diffuse = max(dot(n, -uLightDirection), 0.0);
         float shadow = 1.0;
         if (uShadows != 0 && vFlags.x > 0.5 && diffuse > 0.0) shadow = mix(1.0, Lit(), uShadowStrength);
-        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-        color = base.rgb * (ambient + uLightColor * diffuse * shadow);
+        vec3 ambient = mix(ToLinear(uGroundLight), ToLinear(uSkyLight), n.y * 0.5 + 0.5);
+        color = albedo * (ambient + ToLinear(uLightColor) * diffuse * shadow);
+        if (open) {
+            // Glints of the light and a surface that turns to a mirror of the sky at low angles.
+            vec3 view = normalize(uCameraPosition - vWorld);
+            float glint = pow(max(dot(n, normalize(view - uLightDirection)), 0.0), 60.0);
+            float fresnel = pow(1.0 - max(dot(n, view), 0.0), 4.0);
+            color = mix(color, ToLinear(uFogColor), fresnel * 0.5) + ToLinear(uLightColor) * glint * 0.7;
+            base.a = clamp(base.a + fresnel * 0.35 + glint, 0.0, 1.0);
+        }
     }
-    color += vEmission;
+    color += ToLinear(vEmission);
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, fog * fog), base.a);
+    color = mix(color, ToLinear(uFogColor), fog * fog);
+    fragColor = vec4(sqrt(max(color, vec3(0.0))), base.a);
 }
 )";
 

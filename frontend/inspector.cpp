@@ -134,20 +134,22 @@ void DrawSelected(engine::Object& o) {
 }
 
 void DrawTimings(const TimingRing& timings) {
+    const std::vector<float> physics = timings.Physics();
     const std::vector<float> update = timings.Updates();
     const std::vector<float> render = timings.Renders();
     if (update.empty()) return;
     // Scaled to the usual frame, not to a load's spike: spikes run off the top.
     std::vector<float> totals(update.size());
-    for (size_t i = 0; i < update.size(); ++i) totals[i] = update[i] + render[i];
-    std::nth_element(totals.begin(), totals.begin() + long(totals.size() * 95 / 100), totals.end());
-    const float top = std::max(totals[totals.size() * 95 / 100] * 1.5f, 1.0f);
-    ImGui::Text("update %.2f ms, render %.2f ms (last frame); worst %.1f ms", double(update.back()),
-                double(render.back()), double(timings.MaxTotal()));
-    ImGui::PlotLines("update", update.data(), int(update.size()), 0, "RunFrame, all phases", 0.0f, top,
-                     ImVec2(0, 60));
-    ImGui::PlotLines("render", render.data(), int(render.size()), 0, "collect + draw", 0.0f, top,
-                     ImVec2(0, 60));
+    for (size_t i = 0; i < update.size(); ++i) totals[i] = physics[i] + update[i] + render[i];
+    const size_t usual = totals.size() * 95 / 100;
+    std::nth_element(totals.begin(), totals.begin() + long(usual), totals.end());
+    const float top = std::max(totals[usual] * 1.5f, 1.0f);
+    ImGui::Text("last frame: physics %.2f, update %.2f, draw %.2f ms; worst %.1f ms", double(physics.back()),
+                double(update.back()), double(render.back()), double(timings.MaxTotal()));
+    const ImVec2 graph(0, 40);
+    ImGui::PlotLines("physics", physics.data(), int(physics.size()), 0, "fixed steps", 0.0f, top, graph);
+    ImGui::PlotLines("update", update.data(), int(update.size()), 0, "rest of the frame", 0.0f, top, graph);
+    ImGui::PlotLines("draw", render.data(), int(render.size()), 0, "collect + draw", 0.0f, top, graph);
 }
 
 void DrawPools(engine::Engine& engine) {

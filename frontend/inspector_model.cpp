@@ -234,6 +234,12 @@ const TimingRing::Sample& TimingRing::at(size_t i) const {
     return samples_[(oldest + i) % kCapacity];
 }
 
+std::vector<float> TimingRing::Physics() const {
+    std::vector<float> out(count_);
+    for (size_t i = 0; i < count_; ++i) out[i] = at(i).physicsMs;
+    return out;
+}
+
 std::vector<float> TimingRing::Updates() const {
     std::vector<float> out(count_);
     for (size_t i = 0; i < count_; ++i) out[i] = at(i).updateMs;
@@ -248,7 +254,8 @@ std::vector<float> TimingRing::Renders() const {
 
 float TimingRing::MaxTotal() const {
     float most = 0.0f;
-    for (size_t i = 0; i < count_; ++i) most = std::max(most, at(i).updateMs + at(i).renderMs);
+    for (size_t i = 0; i < count_; ++i)
+        most = std::max(most, at(i).physicsMs + at(i).updateMs + at(i).renderMs);
     return most;
 }
 

@@ -53,13 +53,15 @@ class TimingRing {
   public:
     static constexpr size_t kCapacity = 600;  // 10 s at 60 frames a second
     struct Sample {
-        float updateMs = 0.0f;  // engine RunFrame, all phases together
-        float renderMs = 0.0f;  // collecting and drawing the frame
+        float physicsMs = 0.0f;  // the engine's fixed physics steps with their calls
+        float updateMs = 0.0f;   // the rest of the engine's frame
+        float renderMs = 0.0f;   // collecting and drawing the frame
     };
     void Push(Sample sample);
     size_t size() const { return count_; }
     const Sample& at(size_t i) const;  // 0 is the oldest kept
     // Oldest first, into a contiguous list for a graph.
+    std::vector<float> Physics() const;
     std::vector<float> Updates() const;
     std::vector<float> Renders() const;
     float MaxTotal() const;

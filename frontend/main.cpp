@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "engine/sdk/outbox.h"
 #include "engine/sdk/outbox_delivery.h"
 #include "engine/sdk/platform.h"
+#include "engine/store/folder_lock.h"
 #include "engine/store/sqlite_store.h"
 #include "frontend/autoplay_driver.h"
 #include "frontend/content_location.h"
@@ -26,6 +28,8 @@
 #include "game/analytics/run_summary.h"
 #include "game/flow/game_constraints.h"
 #include "game/flow/game_keys.h"
+#include "game/flow/pause_menu.h"
+#include "game/flow/player_settings.h"
 #include "game/flow/stored_value_check.h"
 #include "game/interface/fps_display.h"
 #include "game/levels/level_manager.h"
@@ -36,6 +40,8 @@ namespace {
 
 struct Options {
     bool headless = false;
+    // Read here, not by CLI11, so that a count past the largest one is refused, not taken.
+    std::optional<std::string> framesText;
     std::optional<long> frames;
     std::optional<double> seconds;
     std::string seedText = "1";  // read here, not by CLI11, which wraps negative numbers
@@ -48,13 +54,16 @@ struct Options {
     std::optional<std::string> autoplay;
     std::optional<double> autoplayAfter;
     std::string screenshot;
+    std::optional<std::string> atFrameText;
     std::optional<long> atFrame;
     std::optional<int> level;
     bool mute = false;
     bool fullscreen = false;
     bool showFps = false;
-    int width = 1280;
-    int height = 720;
+    // Given on the command line; otherwise the window takes the remembered size (and offscreen
+    // frames 1280 x 720).
+    std::optional<int> width;
+    std::optional<int> height;
     std::string summary;
     std::string analyticsEndpoint;
     bool analyticsEndpointGiven = false;
@@ -94,7 +103,9 @@ int StoreDump(const Options& o) {
     return 0;
 }
 
+// Reset and set write the store, so they wait for no copy: they refuse while one runs.
 int StoreReset(const Options& o) {
+    const auto lock = engine::FolderLock::Take(DataDir(o));
     auto store = engine::SqliteStore::Open(DataDir(o) / "store.db");
     store->DeleteAll();
     spdlog::info("save store {} cleared", store->file().string());
@@ -108,19 +119,36 @@ int OutboxDump(const Options& o) {
 
 // Checks the numbers as given (and reads the seed), so that a bad one gets one short line naming
 // the option.
+// A frame count from 1 to the largest long; the reason it is refused otherwise.
+std::optional<std::string> ReadFrames(const std::string& name, const std::optional<std::string>& text,
+                                      std::optional<long>& out) {
+    if (!text) return std::nullopt;
+    const std::string& t = *text;
+    long v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec == std::errc() && end == t.data() + t.size() && v <= 0) return name + " must be greater than 0";
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        return name + " must be a whole number from 1 to " + std::to_string(LONG_MAX);
+    out = v;
+    return std::nullopt;
+}
+
 std::optional<std::string> BadValue(Options& o) {
-    if (o.frames && *o.frames <= 0) return "--frames must be greater than 0";
+    if (auto why = ReadFrames("--frames", o.framesText, o.frames)) return why;
     if (o.seconds && !(*o.seconds > 0)) return "--seconds must be greater than 0";
     if (o.seconds && !std::isfinite(*o.seconds)) return "--seconds must be a finite number";
-    if (o.atFrame && *o.atFrame <= 0) return "--at-frame must be greater than 0";
+    if (auto why = ReadFrames("--at-frame", o.atFrameText, o.atFrame)) return why;
     if (o.level && *o.level < 1) return "--level must be 1 or more";
     if (o.autoplayAfter && !(*o.autoplayAfter >= 0)) return "--autoplay-after must be 0 or more";
     if (o.autoplayAfter && !std::isfinite(*o.autoplayAfter))
         return "--autoplay-after must be a finite number";
     if (o.autoplay && !o.autoplay->empty() && *o.autoplay != "aim" && *o.autoplay != "idle")
         return "--autoplay takes no value, aim or idle, not '" + *o.autoplay + "'";
-    if (o.width < 320 || o.width > 7680) return "--width must be from 320 to 7680";
-    if (o.height < 240 || o.height > 4320) return "--height must be from 240 to 4320";
+    using Limits = game::PlayerSettings;
+    if (o.width && (*o.width < Limits::kMinWidth || *o.width > Limits::kMaxWidth))
+        return "--width must be from 320 to 7680";
+    if (o.height && (*o.height < Limits::kMinHeight || *o.height > Limits::kMaxHeight))
+        return "--height must be from 240 to 4320";
     if (o.analyticsEndpoint.size() || o.analyticsEndpointGiven)
         if (auto why = engine::CheckEndpoint(o.analyticsEndpoint)) return why;
     const std::string& t = o.seedText;
@@ -165,6 +193,7 @@ int StoreSet(const Options& o) {
         std::cerr << "barrage: " << e.what() << "\n";
         return 2;
     }
+    const auto lock = engine::FolderLock::Take(DataDir(o));
     auto store = engine::SqliteStore::Open(DataDir(o) / "store.db");
     {
         engine::Engine first;
@@ -223,10 +252,15 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         return o.seconds && engine.time().now >= *o.seconds - 1e-9;
     };
     if (!o.headless && o.screenshot.empty()) {
+        // The window as the player left it, unless the command line says otherwise; the desktop
+        // remembers it again at exit.
+        const fs::path file = data / game::SettingsService::kFileName;
+        const game::PlayerSettings kept = game::LoadSettingsFile(file);
+        auto& settings = engine.services().Set(std::make_shared<game::SettingsService>(file, kept));
         frontend::DesktopOptions desktop;
-        desktop.width = o.width;
-        desktop.height = o.height;
-        desktop.fullscreen = o.fullscreen;
+        desktop.width = o.width.value_or(settings.values().width);
+        desktop.height = o.height.value_or(settings.values().height);
+        desktop.fullscreen = o.fullscreen || settings.values().fullscreen;
         desktop.mute = o.mute;
         desktop.dataDir = data;
         desktop.driver = autoplayOn ? &autoplay : nullptr;
@@ -248,7 +282,7 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
     }
     if (!o.screenshot.empty()) {
         // Offscreen: run to the frame, draw it, write it.
-        auto renderer = frontend::OffscreenRenderer::Create(o.width, o.height);
+        auto renderer = frontend::OffscreenRenderer::Create(o.width.value_or(1280), o.height.value_or(720));
         if (!renderer) return 2;
         while (engine.time().frame < static_cast<uint64_t>(*o.atFrame) && !engine.quitRequested())
             engine.RunFrame();
@@ -256,14 +290,18 @@ int RunFrames(const Options& o, engine::Engine& engine, const fs::path& data,
         spdlog::info("frame {} written to {}", engine.time().frame, o.screenshot);
         return 0;
     }
-    while (!stop()) engine.RunFrame();
+    game::RunSummary* summary = engine.services().Find<game::RunSummary>();
+    while (!stop()) {
+        if (game::RunFrameUnlessPaused(engine) && summary)
+            summary->frameTimes().Add(engine.lastFrameCost().physics, engine.lastFrameCost().frame, 0.0);
+    }
     spdlog::info("stopped after {} frames ({:.2f} s of game time) in scene '{}'", engine.time().frame,
                  engine.time().now, engine.scene().name());
     return 0;
 }
 
 // The run summary, when asked for, is kept from the first frame and written at every end of the
-// run: the time or frame limit, a quit from the game, the window closed or Esc, a screenshot.
+// run: the time or frame limit, a quit from the game or the pause menu, the window closed, a screenshot.
 int RunGame(const Options& given) {
     if (auto why = Unsupported(given)) {
         std::cerr << "barrage: " << *why << "\n";
@@ -298,6 +336,9 @@ int RunGame(const Options& given) {
         }
     }
     const fs::path data = DataDir(o);
+    // One copy per data folder, held until the program ends. Both files are checked for writing
+    // here, so a store that cannot be written stops the start with one line.
+    const auto lock = engine::FolderLock::Take(data);
     auto store = engine::SqliteStore::Open(data / "store.db");
     if (replay) frontend::RestoreStore(replay->header.store, *store);
     // Every windowed run keeps its input so that F9 can save it; --record keeps any run's.
@@ -305,16 +346,22 @@ int RunGame(const Options& given) {
     const frontend::ReplayHeader header{BARRAGE_VERSION, frontend::ContentDigest(ContentDir(o)),
                                         o.seed,          o.scene.empty() ? content.firstScene() : o.scene,
                                         o.level,         frontend::StoreSnapshot(*store)};
+    const engine::Engine* clock = nullptr;
+    auto outbox =
+        engine::Outbox::Open(data / "outbox.db", [&clock] { return clock ? clock->time().now : 0.0; });
+    // During play a failed write (a full disk) is held in memory and tried again; play goes on.
+    store->SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    outbox->SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    store->JoinPartner(*outbox);
 
     engine::EngineOptions eo;
     eo.seed = o.seed;
     engine::Engine engine(eo);
+    clock = &engine;
     engine.SetStore(store.get());
     engine.SetContent(&content);
     content.ApplyProject(engine.layers());
-    engine::InstallPlatform(
-        engine::MakeOutboxPlatform(data / "outbox.db", [&engine] { return engine.time().now; }),
-        engine.services());
+    engine::InstallPlatform(engine::MakePlatform(outbox), engine.services());
     // Delivery reads the outbox the platform above opened; it runs beside the frames, never in them.
     std::unique_ptr<engine::OutboxDelivery> delivery;
     if (!o.analyticsEndpoint.empty()) {
@@ -325,6 +372,7 @@ int RunGame(const Options& given) {
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));
     if (o.showFps) engine.services().Set(std::make_shared<game::ShowFrameRate>());
+    game::PauseMenu::Install(engine);
     game::RunSummary* summary =
         o.summary.empty() ? nullptr : &engine.services().Set(std::make_shared<game::RunSummary>());
     std::shared_ptr<frontend::ReplayRecorder> recorder;
@@ -341,6 +389,8 @@ int RunGame(const Options& given) {
             if (status == 0) status = 1;
         }
     }
+    if (!store->RetryUnsaved())
+        spdlog::error("progress of this run could not be saved in {} (the disk may be full)", data.string());
     // A short wait for the last records; what is not confirmed goes on the next start.
     if (delivery && !delivery->Flush(2.0))
         spdlog::info("analytics: records not yet delivered are sent on the next start");
@@ -370,16 +420,23 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("barrage ") + BARRAGE_VERSION,
                          "Print the version and exit");
     app.add_flag("--headless", o.headless, "Run without a window or sound");
-    app.add_option("--frames", o.frames, "Stop after N frames");
+    // A folder, a file or a scene named by an empty text would silently mean the default.
+    const CLI::Validator named(
+        [](std::string& value) {
+            return value.empty() ? std::string("needs a value, not an empty text") : "";
+        },
+        "", "not empty");
+    app.add_option("--frames", o.framesText, "Stop after N frames")->type_name("INT");
     app.add_option("--seconds", o.seconds, "Stop after S seconds of game time");
     app.add_option("--seed", o.seedText, "Seed of the random source (a run is repeatable for a seed)")
         ->type_name("UINT");
-    app.add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
-    app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)");
+    app.add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox")
+        ->check(named);
+    app.add_option("--content", o.contentDir, "Content folder (scenes, templates, levels)")->check(named);
     app.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
-    app.add_option("--scene", o.scene,
-                   "Start with this scene of the content folder instead of the first one");
+    app.add_option("--scene", o.scene, "Start with this scene of the content folder instead of the first one")
+        ->check(named);
     app.add_option("--autoplay", o.autoplay,
                    "A driver that aims at live enemies and presses start, next and retry; with idle "
                    "it only presses, and never aims")
@@ -387,17 +444,19 @@ int main(int argc, char** argv) {
         ->type_name("[idle]");
     app.add_option("--autoplay-after", o.autoplayAfter,
                    "Autoplay, but only after S seconds of game time (until then the game waits)");
-    app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit");
-    app.add_option("--at-frame", o.atFrame, "The frame --screenshot renders");
+    app.add_option("--screenshot", o.screenshot, "Render a frame offscreen to this PNG file, then exit")
+        ->check(named);
+    app.add_option("--at-frame", o.atFrameText, "The frame --screenshot renders")->type_name("INT");
     app.add_option("--level", o.level, "Play only this level (1 is the first of the authored order)");
     app.add_flag("--mute", o.mute, "No sound");
-    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (remembered, like the window size)");
     app.add_flag("--show-fps", o.showFps, "Show the average frame rate of the run in a corner");
-    app.add_option("--width", o.width, "Window width (320 to 7680)");
-    app.add_option("--height", o.height, "Window height (240 to 4320)");
+    app.add_option("--width", o.width, "Window width (320 to 7680); else the remembered one, first 1280");
+    app.add_option("--height", o.height, "Window height (240 to 4320); else the remembered one, first 720");
     app.add_option("--summary", o.summary,
                    "At exit, write a JSON summary of the run, per level attempt, to FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(named);
     app.add_option(
            "--analytics-endpoint", o.analyticsEndpoint,
            "Deliver the analytics outbox to this collector (http:// or https:// URL), in the background")
@@ -424,7 +483,8 @@ int main(int argc, char** argv) {
     auto* outboxDump =
         outbox->add_subcommand("dump", "Print the recorded SDK calls in order, one JSON object a line");
     for (auto* sub : {dump, reset, set, outboxDump}) {
-        sub->add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox");
+        sub->add_option("--data-dir", o.dataDir, "Folder of the save store and the analytics outbox")
+            ->check(named);
         sub->add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off");
     }
 

@@ -28,7 +28,7 @@ void PointerInput::PointerMove(glm::vec2 pixel) {
     const glm::vec2 delta = pixel - last_;
     last_ = pixel;
     travelled_ += glm::length(delta) * ReferenceScale(window_);
-    const glm::vec2 units = SwipeUnits(delta, window_);
+    const glm::vec2 units = SwipeUnits(delta, window_) * sensitivity_;
     pending_.mouseX += units.x;
     pending_.mouseY += units.y;
 }

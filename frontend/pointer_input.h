@@ -26,6 +26,8 @@ class PointerInput final : public engine::InputDriver {
 
     void SetTapHandler(TapHandler handler) { onTap_ = std::move(handler); }
     void SetWindowSize(glm::ivec2 size) { window_ = size; }
+    // The player's aim sensitivity: swipes turn the aim this many times as far.
+    void SetSensitivity(float sensitivity) { sensitivity_ = sensitivity; }
 
     // One pointer at a time (the left mouse button or the first finger), in window pixels.
     void PointerDown(glm::vec2 pixel);
@@ -37,10 +39,13 @@ class PointerInput final : public engine::InputDriver {
 
     // Hands over what came in since the last frame.
     void Poll(engine::InputFrame& frame) override;
+    // Forgets what came in since the last frame (drags and taps while the game is paused).
+    void Discard() { pending_ = engine::InputFrame{}; }
 
   private:
     TapHandler onTap_;
     glm::ivec2 window_{1280, 720};
+    float sensitivity_ = 1.0f;
     bool down_ = false;
     glm::vec2 last_{0.0f};
     float travelled_ = 0.0f;  // reference pixels since the press

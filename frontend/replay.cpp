@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/store/key_value_store.h"
+#include "game/flow/pause_menu.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +19,16 @@ namespace frontend {
 namespace {
 
 constexpr int kFormat = 1;
+
+bool Inside(const std::array<float, 5>& press) {
+    return press[4] == 1.0f || press[4] == 3.0f;
+}
+
+void Make(engine::Engine& engine, const std::array<float, 5>& press) {
+    const bool tap = press[4] >= 2.0f;
+    if (tap) engine::TapAt(engine, {press[0], press[1]}, {press[2], press[3]});
+    else engine::PressAt(engine, {press[0], press[1]}, {press[2], press[3]});
+}
 
 uint64_t Fnv(uint64_t hash, std::string_view bytes) {
     for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ULL;
@@ -181,9 +192,11 @@ ReplayRecorder::ReplayRecorder(engine::Engine& engine, ReplayHeader header) : en
 
 ReplayRecorder::~ReplayRecorder() = default;
 
-void ReplayRecorder::Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) {
-    const float inside = engine_.input().polling() ? 1.0f : 0.0f;
-    pending_.push_back({screenPixel.x, screenPixel.y, screenSize.x, screenSize.y, inside});
+void ReplayRecorder::Pressed(glm::vec2 screenPixel, glm::vec2 screenSize, Kind kind) {
+    // The pause menu's presses change no play (and a replay never pauses).
+    if (game::PauseMenu::instance && game::PauseMenu::instance->IsOpen()) return;
+    const float how = (engine_.input().polling() ? 1.0f : 0.0f) + (kind == Kind::Tap ? 2.0f : 0.0f);
+    pending_.push_back({screenPixel.x, screenPixel.y, screenSize.x, screenSize.y, how});
 }
 
 void ReplayRecorder::Latched(const engine::InputFrame& frame) {
@@ -200,8 +213,11 @@ void ReplayRecorder::Latched(const engine::InputFrame& frame) {
 float ReplayPlayer::BeginFrame() {
     if (done()) return 0.0f;
     const ReplayFrame& f = replay_.frames[next_];
-    for (const auto& p : f.presses)
-        if (p[4] == 0.0f) engine::PressAt(engine_, {p[0], p[1]}, {p[2], p[3]});
+    if (begun_ != next_) {
+        begun_ = next_;
+        for (const auto& p : f.presses)
+            if (!Inside(p)) Make(engine_, p);
+    }
     return f.delta;
 }
 
@@ -209,7 +225,7 @@ void ReplayPlayer::Poll(engine::InputFrame& frame) {
     if (done()) return;
     const ReplayFrame& f = replay_.frames[next_++];
     for (const auto& p : f.presses)
-        if (p[4] != 0.0f) engine::PressAt(engine_, {p[0], p[1]}, {p[2], p[3]});
+        if (Inside(p)) Make(engine_, p);
     frame.mouseX += f.mouseX;
     frame.mouseY += f.mouseY;
     for (char k : f.keys) frame.keysDown.insert(k);

@@ -3,6 +3,7 @@
 // to the touch input (per frame: the step, the swipe deltas, the keys and the presses with their
 // screen position). Played back, the run is the same frame for frame.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,8 +35,8 @@ struct ReplayFrame {
     float delta = 0.0f;  // the frame's step
     float mouseX = 0.0f, mouseY = 0.0f;
     std::string keys;
-    // Pixel x, y, screen width, height, and 1 when pressed inside the frame (by a driver's poll),
-    // 0 when before it (a click between frames).
+    // Pixel x, y, screen width, height, and how: 1 when pressed inside the frame (by a driver's
+    // poll), 0 when before it (a click between frames), plus 2 for a tap rather than a press.
     std::vector<std::array<float, 5>> presses;
     bool operator==(const ReplayFrame&) const = default;
 };
@@ -63,7 +64,7 @@ class ReplayRecorder final : public engine::PressObserver {
   public:
     static std::shared_ptr<ReplayRecorder> Attach(engine::Engine& engine, ReplayHeader header);
     ~ReplayRecorder() override;
-    void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) override;
+    void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize, Kind kind) override;
     const Replay& replay() const { return replay_; }
 
   private:
@@ -87,6 +88,7 @@ class ReplayPlayer final : public engine::InputDriver {
     engine::Engine& engine_;
     const Replay& replay_;
     size_t next_ = 0;
+    size_t begun_ = SIZE_MAX;  // the frame whose earlier presses were made (a paused window repeats)
 };
 
 // Why the replay cannot be played here (other program version, other content, a data folder that

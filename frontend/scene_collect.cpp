@@ -1,5 +1,7 @@
 #include "frontend/scene_collect.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/media/camera.h"
 #include "engine/media/light.h"
@@ -8,6 +10,7 @@
 #include "engine/media/renderer.h"
 #include "engine/media/skinned_mesh_renderer.h"
 #include "engine/ui/canvas.h"
+#include "engine/media/texture.h"
 #include "frontend/ui_collect.h"
 
 namespace frontend {
@@ -15,18 +18,27 @@ namespace frontend {
 namespace {
 
 constexpr uint64_t kForgetSkinAfterFrames = 60;
+// Surface motion restarts after this many seconds (a single jump an hour) so the float keeps
+// its precision.
+constexpr double kTimeWrap = 3600.0;
 
 bool IsTransparent(const engine::Material& m) {
     return m.transparent || m.color.w < 0.999f;
 }
 
-DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm::mat4& model) {
+DrawItem ItemFor(const engine::Renderer& r, const engine::Mesh* mesh, const glm::mat4& model,
+                 FrameScene& out) {
     const engine::Material& m = r.DrawMaterial();
     DrawItem item;
     item.mesh = mesh;
+    if (const engine::Texture* t = m.image.get(); t && t->width > 0 && t->height > 0) {
+        item.texture = t;
+        out.textures.try_emplace(t, TextureData{t->width, t->height, 4, &t->pixels, 1, t->tileSize});
+    }
     item.model = model;
     item.color = m.color;
     item.emission = m.emission;
+    item.waves = m.waves;
     item.unlit = m.unlit;
     item.transparent = IsTransparent(m);
     item.castShadows = r.castShadows && !item.transparent;
@@ -75,6 +87,7 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
 
     FrameView& v = out.view;
     v = FrameView{};
+    v.time = static_cast<float>(std::fmod(engine.time().now, kTimeWrap));
     if (engine::Camera* camera = engine::Camera::Main(engine)) {
         out.hasCamera = true;
         v.view = camera->ViewMatrix();
@@ -115,11 +128,12 @@ void SceneCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene
     for (engine::MeshRenderer* mr : engine.Each<engine::MeshRenderer>()) {
         if (!mr->isActiveAndEnabled() || onCanvas.count(mr)) continue;
         if (const engine::Mesh* mesh = mr->DrawMesh())
-            out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld()));
+            out.meshes.push_back(ItemFor(*mr, mesh, mr->transform().localToWorld(), out));
     }
     for (engine::SkinnedMeshRenderer* sr : engine.Each<engine::SkinnedMeshRenderer>()) {
         if (!sr->isActiveAndEnabled()) continue;
-        if (const engine::Mesh* mesh = Pose(*sr)) out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f)));
+        if (const engine::Mesh* mesh = Pose(*sr))
+            out.meshes.push_back(ItemFor(*sr, mesh, glm::mat4(1.0f), out));
     }
     for (engine::LineRenderer* lr : engine.Each<engine::LineRenderer>()) {
         if (!lr->isActiveAndEnabled()) continue;

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,6 +23,10 @@ constexpr size_t kMaxVoices = 200;
 // The world is left-handed and OpenAL right-handed: mirror z so left and right stay put.
 glm::vec3 ToAl(const glm::vec3& v) {
     return {v.x, v.y, -v.z};
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -119,8 +124,9 @@ void OpenAlDevice::GiveBack(Voice& voice) {
     voice = Voice{};
 }
 
-void OpenAlDevice::Apply(unsigned al, const engine::AudioVoiceSettings& s) const {
-    alSourcef(al, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f));
+void OpenAlDevice::Apply(const Voice& voice, const engine::AudioVoiceSettings& s) const {
+    const unsigned al = voice.al;
+    alSourcef(al, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f) * voice.crowd);
     alSourcei(al, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
     alSourcei(al, AL_SOURCE_RELATIVE, s.positional ? AL_FALSE : AL_TRUE);
     const glm::vec3 p = s.positional ? ToAl(s.position) : glm::vec3(0.0f);
@@ -130,13 +136,38 @@ void OpenAlDevice::Apply(unsigned al, const engine::AudioVoiceSettings& s) const
     alSourcef(al, AL_ROLLOFF_FACTOR, 0.7f);
 }
 
+void OpenAlDevice::StopOldestCopies(const engine::AudioClip* clip, size_t count) {
+    for (; count > 0; --count) {
+        Voice* oldest = nullptr;
+        for (auto& [id, src] : sources_) {
+            if (src.main.al && src.main.clip.get() == clip && (!oldest || src.main.started < oldest->started))
+                oldest = &src.main;
+            for (Voice& v : src.oneShots)
+                if (v.al && v.clip.get() == clip && (!oldest || v.started < oldest->started)) oldest = &v;
+        }
+        if (!oldest) return;
+        alSourceStop(oldest->al);
+        oldest->clip.reset();
+    }
+}
+
 void OpenAlDevice::Start(Voice& voice, std::shared_ptr<const engine::AudioClip> clip,
                          const engine::AudioVoiceSettings& s) {
     if (!voice.al) voice.al = TakeVoice();
     if (!voice.al) return;
     alSourceStop(voice.al);
+    voice.clip.reset();  // a restart is not a copy of its own earlier sound
+    const double now = SteadySeconds();
+    voice.crowd = 1.0f;
+    voice.started = now;
+    // Looping sounds do not pile up; one-offs of one clip are mixed as a crowd.
+    if (!s.loop) {
+        const CrowdMix::Start mix = crowd_.Begin(clip.get(), clip->length(), now);
+        StopOldestCopies(clip.get(), mix.stopOldest);
+        voice.crowd = mix.gain;
+    }
     alSourcei(voice.al, AL_BUFFER, static_cast<ALint>(BufferFor(clip)));
-    Apply(voice.al, s);
+    Apply(voice, s);
     alSourcePlay(voice.al);
     voice.clip = std::move(clip);
 }
@@ -202,7 +233,7 @@ bool OpenAlDevice::IsPlaying(engine::AudioSourceId source) const {
 void OpenAlDevice::Update(engine::AudioSourceId source, const engine::AudioVoiceSettings& s) {
     auto it = sources_.find(source);
     if (it == sources_.end()) return;
-    if (it->second.main.al) Apply(it->second.main.al, s);
+    if (it->second.main.al) Apply(it->second.main, s);
     for (Voice& v : it->second.oneShots) {
         // One-shots keep their own volume; they follow the source's place.
         alSourcei(v.al, AL_SOURCE_RELATIVE, s.positional ? AL_FALSE : AL_TRUE);
@@ -226,6 +257,10 @@ void OpenAlDevice::SetListener(const glm::vec3& position, const glm::quat& rotat
     alListener3f(AL_POSITION, p.x, p.y, p.z);
     const ALfloat orientation[6] = {at.x, at.y, at.z, up.x, up.y, up.z};
     alListenerfv(AL_ORIENTATION, orientation);
+}
+
+void OpenAlDevice::SetMasterVolume(float volume) {
+    alListenerf(AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 
 std::shared_ptr<engine::AudioDevice> OpenSoundDevice() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/media/audio_device.h"
+#include "frontend/crowd_mix.h"
 
 namespace frontend {
 
@@ -25,6 +26,8 @@ class OpenAlDevice final : public engine::AudioDevice {
     void Update(engine::AudioSourceId source, const engine::AudioVoiceSettings& s) override;
     void Release(engine::AudioSourceId source) override;
     void SetListener(const glm::vec3& position, const glm::quat& rotation) override;
+    // The gain of everything heard, 0 to 1 (the player's volume; 0 while paused).
+    void SetMasterVolume(float volume);
 
     const std::string& deviceName() const { return name_; }
 
@@ -32,6 +35,8 @@ class OpenAlDevice final : public engine::AudioDevice {
     struct Voice {
         unsigned al = 0;
         std::shared_ptr<const engine::AudioClip> clip;  // kept while it sounds
+        float crowd = 1.0f;                             // the crowd mix's share of the volume
+        double started = 0.0;
     };
     struct Source {
         Voice main;
@@ -41,7 +46,9 @@ class OpenAlDevice final : public engine::AudioDevice {
     unsigned BufferFor(const std::shared_ptr<const engine::AudioClip>& clip);
     unsigned TakeVoice();
     void GiveBack(Voice& voice);
-    void Apply(unsigned al, const engine::AudioVoiceSettings& s) const;
+    void Apply(const Voice& voice, const engine::AudioVoiceSettings& s) const;
+    // Makes room for one more copy of the clip: the oldest copies past the crowd's size stop.
+    void StopOldestCopies(const engine::AudioClip* clip, size_t count);
     void Start(Voice& voice, std::shared_ptr<const engine::AudioClip> clip,
                const engine::AudioVoiceSettings& s);
     void Sweep();
@@ -58,6 +65,7 @@ class OpenAlDevice final : public engine::AudioDevice {
     std::vector<unsigned> freeVoices_;
     size_t voicesMade_ = 0;
     unsigned calls_ = 0;
+    CrowdMix crowd_;
 };
 
 }  // namespace frontend

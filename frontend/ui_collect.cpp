@@ -1,6 +1,7 @@
 #include "frontend/ui_collect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/engine.h"
@@ -105,17 +106,33 @@ void UiCollector::DrawText(const engine::Text& text, glm::vec2 screen, FrameScen
     const std::vector<GlyphQuad> quads = LayoutText(*atlas, text.text, o);
     if (quads.empty()) return;
     out.textures[atlas] = {atlas->width(), atlas->height(), 1, &atlas->pixels(), 1};
-    for (const GlyphQuad& q : quads) {
-        const glm::vec2 a = place.local.min + q.p0, b = place.local.min + q.p1;
-        const glm::vec2 corners[4] = {Apply(place.toScreen, a), Apply(place.toScreen, {b.x, a.y}),
-                                      Apply(place.toScreen, b), Apply(place.toScreen, {a.x, b.y})};
-        const glm::vec2 uvs[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
-        out.ui.AddQuad(atlas, corners, uvs, text.color);
+    auto addGlyphs = [&](glm::vec2 offset, glm::vec4 color) {
+        for (const GlyphQuad& q : quads) {
+            const glm::vec2 a = place.local.min + q.p0 + offset, b = place.local.min + q.p1 + offset;
+            const glm::vec2 corners[4] = {Apply(place.toScreen, a), Apply(place.toScreen, {b.x, a.y}),
+                                          Apply(place.toScreen, b), Apply(place.toScreen, {a.x, b.y})};
+            const glm::vec2 uvs[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
+            out.ui.AddQuad(atlas, corners, uvs, color);
+        }
+    };
+    // The rim: the letters stamped around their place in the outline colour, under the letters.
+    const float rim = text.outlineWidth * text.fontSize;
+    const glm::vec4 rimColor(glm::vec3(text.outlineColor), text.outlineColor.a * text.color.a);
+    if (rim > 0.0f && rimColor.a > 0.0f) {
+        constexpr int kStamps = 12;
+        // Alpha of each stamp so that where several overlap the rim reaches the asked alpha.
+        const glm::vec4 stamp(glm::vec3(rimColor),
+                              1.0f - std::pow(1.0f - std::min(rimColor.a, 0.999f), 0.35f));
+        for (int i = 0; i < kStamps; ++i) {
+            const float angle = 6.2831853f * static_cast<float>(i) / kStamps;
+            addGlyphs(glm::vec2(std::cos(angle), std::sin(angle)) * rim, stamp);
+        }
     }
+    addGlyphs(glm::vec2(0.0f), text.color);
 }
 
 bool PressUiAt(engine::Engine& engine, glm::ivec2 screen, glm::vec2 pixel) {
-    return engine::PressAt(engine, pixel, glm::vec2(screen));
+    return engine::TapAt(engine, pixel, glm::vec2(screen));
 }
 
 }  // namespace frontend

@@ -46,7 +46,8 @@ class UiCollector {
     std::vector<UiMeshTriangle> triangles_;
 };
 
-// Presses the UI control under a window pixel (origin bottom-left); true when one took it.
+// A tap on the UI at a window pixel (origin bottom-left): presses the button there; true when the
+// tap landed on a button, pressable or not, so it is no start tap.
 bool PressUiAt(engine::Engine& engine, glm::ivec2 screen, glm::vec2 pixel);
 
 }  // namespace frontend

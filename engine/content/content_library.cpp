@@ -1,11 +1,14 @@
 #include "engine/content/content_library.h"
 
-#include <fstream>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
 #include <spdlog/spdlog.h>
 
+#include "engine/content/component_checks.h"
+#include "engine/content/content_json.h"
+#include "engine/content/scene_requirements.h"
 #include "engine/core/object_copy.h"
 #include "engine/core/tags_layers.h"
 #include "engine/core/type_registry.h"
@@ -32,6 +35,7 @@ class ContentFileReader final : public FieldReader {
     [[noreturn]] void Fail(const std::string& what) override { throw ContentError(file_, JsonPath(), what); }
     void Push(const std::string& segment) override { path_.push_back(segment); }
     void Pop() override { path_.pop_back(); }
+    bool HasScene(const std::string& name) const override { return lib_.HasScene(name); }
 
     void DeferReference(const json& value, std::function<void(Object*)> assign) override {
         deferred_.push_back({value.get<std::string>(), std::move(assign), path_});
@@ -39,6 +43,12 @@ class ContentFileReader final : public FieldReader {
     Object* Template(const std::string& id) override {
         if (!IsSafeContentName(id, true)) Fail("unsafe template id '" + id + "'");
         if (!lib_.templateFiles_.count(id)) Fail("no template '" + id + "' in the content folder");
+        if (!lib_.templates_.count(id) && lib_.loading_.size() >= kMaxTemplateChain) {
+            std::string chain;
+            for (const std::string& t : lib_.loading_) chain += t + " -> ";
+            Fail("templates nest more than " + std::to_string(kMaxTemplateChain) + " deep (" + chain + id +
+                 ")");
+        }
         return &lib_.LoadTemplate(id);
     }
     std::shared_ptr<void> Asset(std::type_index type, const std::string& id) override {
@@ -49,13 +59,17 @@ class ContentFileReader final : public FieldReader {
         return a;
     }
 
-    std::unique_ptr<Object> ReadObject(const json& j) {
+    // `depth` is the object's depth in the file's tree (1 for a top object).
+    std::unique_ptr<Object> ReadObject(const json& j, size_t depth = 1) {
         if (!j.is_object()) Fail("expected an object");
+        if (depth > kMaxObjectDepth) Fail(DepthMessage());
         std::unique_ptr<Object> o;
         if (j.contains("instance")) {
             Push("instance");
             if (!j["instance"].is_string()) Fail("expected a template id");
             Object* tmpl = Template(j["instance"].get<std::string>());
+            if (depth - 1 + TreeDepth(*tmpl) > kMaxObjectDepth)
+                Fail(DepthMessage() + " with the instance's objects");
             Pop();
             RemapTable table;
             o = CopyObjectTree(*tmpl, table);
@@ -78,7 +92,7 @@ class ContentFileReader final : public FieldReader {
             if (!j["components"].is_array()) Fail("expected an array of components");
             for (size_t i = 0; i < j["components"].size(); ++i) {
                 Push(std::to_string(i));
-                ReadComponent(j["components"][i], *o);
+                checks_.push_back({&ReadComponent(j["components"][i], *o), path_});
                 Pop();
             }
             Pop();
@@ -88,7 +102,7 @@ class ContentFileReader final : public FieldReader {
             if (!j["children"].is_array()) Fail("expected an array of objects");
             for (size_t i = 0; i < j["children"].size(); ++i) {
                 Push(std::to_string(i));
-                o->AdoptChild(ReadObject(j["children"][i]));
+                o->AdoptChild(ReadObject(j["children"][i], depth + 1));
                 Pop();
             }
             Pop();
@@ -97,7 +111,8 @@ class ContentFileReader final : public FieldReader {
         return o;
     }
 
-    // Resolves the deferred references against the file's root ("" is the root itself).
+    // Resolves the deferred references against the file's root ("" is the root itself), then
+    // runs the checks of the components this file read or overrode.
     void ResolveReferences(Object& root, bool rootIsHolder) {
         for (auto& d : deferred_) {
             path_ = d.path;
@@ -106,6 +121,31 @@ class ContentFileReader final : public FieldReader {
             d.assign(target);
         }
         deferred_.clear();
+        for (const Checked& c : checks_) {
+            path_ = c.path;
+            for (const RegisteredCheck& check : ComponentChecks()) check.run(*c.component, *this);
+        }
+        checks_.clear();
+        path_.clear();
+    }
+
+    // What code needs of a scene it knows by name (see scene_requirements.h).
+    void CheckSceneRequirements(const std::string& name, const Object& holder) {
+        for (const SceneRequirement& r : SceneRequirements()) {
+            if (r.scene != name) continue;
+            for (const std::string& scene : r.scenes)
+                if (!lib_.HasScene(scene))
+                    Fail("the game loads the scene '" + scene + "' from this scene, and scenes/ has no " +
+                         scene + ".json");
+            Push("objects");
+            for (const SceneRequirement::Needed& n : r.components)
+                if (!HasActive(holder, n, false)) {
+                    const ComponentType* t = TypeRegistry::Get().Find(n.type);
+                    Fail("no active object has a " + (t ? t->name : std::string(n.type.name())) +
+                         " component, and the game needs one in the " + name + " scene");
+                }
+            Pop();
+        }
     }
 
   private:
@@ -115,10 +155,30 @@ class ContentFileReader final : public FieldReader {
         std::vector<std::string> path;
     };
 
-    std::string JsonPath() const {
-        std::string p;
-        for (const auto& s : path_) p += "/" + s;
-        return p;
+    struct Checked {
+        const Component* component;
+        std::vector<std::string> path;
+    };
+
+    std::string JsonPath() const { return JsonPathText(path_); }
+
+    static std::string DepthMessage() {
+        return "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels";
+    }
+    static size_t TreeDepth(const Object& o) {
+        size_t below = 0;
+        for (const auto& child : o.children()) below = std::max(below, TreeDepth(*child));
+        return below + 1;
+    }
+    // Whether an object active in the scene (the holder's children down) has the component.
+    static bool HasActive(const Object& o, const SceneRequirement::Needed& n, bool check) {
+        if (check && !o.activeSelf()) return false;
+        if (check)
+            for (const auto& c : o.components())
+                if (n.matches(*c)) return true;
+        for (const auto& child : o.children())
+            if (HasActive(*child, n, true)) return true;
+        return false;
     }
 
     // One of the object's own members (name, tag, layer, active, pose); false for any other key.
@@ -151,9 +211,9 @@ class ContentFileReader final : public FieldReader {
 
     int ReadLayer(const json& v) {
         if (v.is_number_integer()) {
-            int l = v.get<int>();
-            if (l < 0 || l >= 32) Fail("layer must be 0 to 31");
-            return l;
+            if (!detail::IsIntegerOf<int>(v) || v.get<int>() < 0 || v.get<int>() >= 32)
+                Fail("layer must be 0 to 31");
+            return v.get<int>();
         }
         if (!v.is_string()) Fail("expected a layer name or number");
         int l = layers_.NameToLayer(v.get<std::string>());
@@ -161,7 +221,7 @@ class ContentFileReader final : public FieldReader {
         return l;
     }
 
-    void ReadComponent(const json& j, Object& o) {
+    Component& ReadComponent(const json& j, Object& o) {
         if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
             Fail(R"(expected a component object with a "type")");
         const std::string typeName = j["type"].get<std::string>();
@@ -172,6 +232,7 @@ class ContentFileReader final : public FieldReader {
         }
         Component& c = o.Attach(type->make());
         ReadFields(j, c, *type);
+        return c;
     }
 
     void ReadFields(const json& j, Component& c, const ComponentType& type) {
@@ -215,6 +276,7 @@ class ContentFileReader final : public FieldReader {
                 if (!c) Fail("the object has no component '" + ct.key() + "'");
                 if (!ct.value().is_object()) Fail("expected an object of fields");
                 ReadFields(ct.value(), *c, *type);
+                checks_.push_back({c, path_});
                 Pop();
             }
             Pop();
@@ -231,28 +293,15 @@ class ContentFileReader final : public FieldReader {
     const std::set<std::string>* tags_;
     std::vector<std::string> path_;
     std::vector<Deferred> deferred_;
+    std::vector<Checked> checks_;
 };
-
-namespace {
-
-json ReadJsonFile(const fs::path& file, const std::string& label) {
-    std::ifstream in(file);
-    if (!in) throw ContentError(label, "", "cannot be read");
-    try {
-        return json::parse(in);
-    } catch (const json::parse_error& e) {
-        throw ContentError(label, "", std::string("malformed JSON: ") + e.what());
-    }
-}
-
-}  // namespace
 
 ContentLibrary::ContentLibrary(fs::path folder) : folder_(std::move(folder)) {
     const fs::path projectFile = folder_ / "project.json";
     const std::string projectLabel = (folder_ / "project.json").string();
     if (!fs::exists(projectFile))
         throw ContentError(projectLabel, "", "missing (is --content a content folder?)");
-    project_ = ReadJsonFile(projectFile, projectLabel);
+    project_ = ReadContentFile(projectFile, projectLabel);
     if (!project_.is_object()) throw ContentError(projectLabel, "", "expected an object");
     if (!project_.contains("firstScene") || !project_["firstScene"].is_string())
         throw ContentError(projectLabel, "/firstScene", "expected the name of the first scene");
@@ -272,34 +321,42 @@ ContentLibrary::ContentLibrary(fs::path folder) : folder_(std::move(folder)) {
             templateFiles_[id] = entry.path();
         }
     }
-    for (const auto& [id, file] : templateFiles_) LoadTemplate(id);
-
+    // Scenes are known by name before any file is read, so checks can see which names exist.
     const fs::path scenes = folder_ / "scenes";
-    if (fs::exists(scenes)) {
-        for (const auto& entry : fs::directory_iterator(scenes)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-            const std::string name = entry.path().stem().string();
-            const std::string label = entry.path().string();
-            json j = ReadJsonFile(entry.path(), label);
-            std::set<std::string> tags(check.tags().begin(), check.tags().end());
-            ContentFileReader reader(*this, label, &tags);
-            ApplyProject(reader.layers_);
-            if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
-                throw ContentError(label, "", R"(expected {"objects": [...]})");
-            auto holder = std::make_unique<Object>(name);
-            reader.Push("objects");
-            for (size_t i = 0; i < j["objects"].size(); ++i) {
-                reader.Push(std::to_string(i));
-                holder->AdoptChild(reader.ReadObject(j["objects"][i]));
-                reader.Pop();
-            }
-            reader.Pop();
-            reader.ResolveReferences(*holder, true);
-            scenes_[name] = std::move(holder);
-        }
-    }
-    if (!scenes_.count(firstScene_))
+    if (fs::exists(scenes))
+        for (const auto& entry : fs::directory_iterator(scenes))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                sceneFiles_[entry.path().stem().string()] = entry.path();
+    if (!HasScene(firstScene_))
         throw ContentError(projectLabel, "/firstScene", "no scene '" + firstScene_ + "' in scenes/");
+
+    for (const auto& [id, file] : templateFiles_) LoadTemplate(id);
+    for (const auto& [name, file] : sceneFiles_) {
+        const std::string label = file.string();
+        scenes_[name] = BuildScene(name, ReadContentFile(file, label), label);
+    }
+}
+
+std::unique_ptr<Object> ContentLibrary::BuildScene(const std::string& name, const json& j,
+                                                   const std::string& label) {
+    TagsAndLayers project;
+    ApplyProject(project);
+    std::set<std::string> tags(project.tags().begin(), project.tags().end());
+    ContentFileReader reader(*this, label, &tags);
+    ApplyProject(reader.layers_);
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+        throw ContentError(label, "", R"(expected {"objects": [...]})");
+    auto holder = std::make_unique<Object>(name);
+    reader.Push("objects");
+    for (size_t i = 0; i < j["objects"].size(); ++i) {
+        reader.Push(std::to_string(i));
+        holder->AdoptChild(reader.ReadObject(j["objects"][i]));
+        reader.Pop();
+    }
+    reader.Pop();
+    reader.ResolveReferences(*holder, true);
+    reader.CheckSceneRequirements(name, *holder);
+    return holder;
 }
 
 ContentLibrary::~ContentLibrary() = default;
@@ -379,9 +436,20 @@ Object& ContentLibrary::LoadTemplate(const std::string& id) {
     if (auto it = templates_.find(id); it != templates_.end()) return *it->second;
     const fs::path file = templateFiles_.at(id);
     const std::string label = file.string();
-    if (loading_[id]) throw ContentError(label, "", "template '" + id + "' contains itself");
-    loading_[id] = true;
-    json j = ReadJsonFile(file, label);
+    if (std::find(loading_.begin(), loading_.end(), id) != loading_.end())
+        throw ContentError(label, "", "template '" + id + "' contains itself");
+    loading_.push_back(id);
+    struct Done {
+        std::vector<std::string>& loading;
+        ~Done() { loading.pop_back(); }
+    } done{loading_};
+    std::unique_ptr<Object> root = BuildTemplate(ReadContentFile(file, label), label);
+    Object& r = *root;
+    templates_[id] = std::move(root);
+    return r;
+}
+
+std::unique_ptr<Object> ContentLibrary::BuildTemplate(const json& j, const std::string& label) {
     TagsAndLayers project;
     ApplyProject(project);
     std::set<std::string> tags(project.tags().begin(), project.tags().end());
@@ -389,10 +457,7 @@ Object& ContentLibrary::LoadTemplate(const std::string& id) {
     ApplyProject(reader.layers_);
     std::unique_ptr<Object> root = reader.ReadObject(j);
     reader.ResolveReferences(*root, false);
-    loading_[id] = false;
-    Object& r = *root;
-    templates_[id] = std::move(root);
-    return r;
+    return root;
 }
 
 std::unique_ptr<Object> ContentLibrary::BuildObject(const json& object, const std::string& fileLabel) {

@@ -1,7 +1,9 @@
 #pragma once
 // The content folder: project.json (first scene, tags, layers), scenes/<Name>.json,
-// templates/<id>.json and levels/<id>.json. Everything is read and checked at start-up, so a
-// bad file stops the program before play with one line naming the file and the JSON path.
+// templates/<id>.json and levels/<id>.json. Everything is read and checked at start-up (kinds and
+// ranges of values, references, the component types' own checks, what code needs of the scenes
+// it knows by name), so a bad file stops the program before play with one line naming the file
+// and the JSON path.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +19,11 @@ namespace engine {
 
 class TagsAndLayers;
 
+// Deepest object tree a file may build, instances' own trees included.
+inline constexpr size_t kMaxObjectDepth = 64;
+// Longest chain of templates that are instances of (or name) templates still being read.
+inline constexpr size_t kMaxTemplateChain = 16;
+
 class ContentLibrary {
   public:
     // Reads and checks the whole folder; throws ContentError on the first bad file.
@@ -29,7 +36,7 @@ class ContentLibrary {
     // Copies the project's tags and layer names into the table.
     void ApplyProject(TagsAndLayers& layers) const;
 
-    bool HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+    bool HasScene(const std::string& name) const { return sceneFiles_.count(name) > 0; }
     // Throws ContentError for a name that is unsafe or names no scene.
     void CheckSceneName(const std::string& name) const;
     // The scene's objects, as the children of a detached holder object.
@@ -44,6 +51,11 @@ class ContentLibrary {
 
     // Builds a detached object tree from one object's JSON (tests and tools); refs resolve inside it.
     std::unique_ptr<Object> BuildObject(const nlohmann::json& object, const std::string& fileLabel);
+    // Reads a template or a scene file's JSON with every check of the folder's own files, without
+    // adding it to the library (tests and tools); throws ContentError.
+    std::unique_ptr<Object> BuildTemplate(const nlohmann::json& file, const std::string& fileLabel);
+    std::unique_ptr<Object> BuildScene(const std::string& name, const nlohmann::json& file,
+                                       const std::string& fileLabel);
 
   private:
     friend class ContentFileReader;
@@ -55,7 +67,8 @@ class ContentLibrary {
     std::map<std::string, std::unique_ptr<Object>> scenes_;
     std::map<std::string, std::unique_ptr<Object>> templates_;
     std::map<std::string, std::filesystem::path> templateFiles_;
-    std::map<std::string, bool> loading_;  // ids being loaded, to catch cycles
+    std::map<std::string, std::filesystem::path> sceneFiles_;
+    std::vector<std::string> loading_;  // ids being loaded, outermost first: cycles and chains
     AssetLibrary assets_;
 };
 

@@ -48,8 +48,10 @@ class Component : public Identity {
     virtual void Wake() {}
     virtual void OnEnable() {}
     virtual void FirstFrame() {}
-    virtual void Frame() {}
-    virtual void LateFrame() {}
+    // A class that keeps these two as they are is taken off the engine's frame walks after its
+    // first call, so only overriders cost anything per frame.
+    virtual void Frame() { noFrame_ = true; }
+    virtual void LateFrame() { noLateFrame_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void TriggerEnter(Collider&) {}
@@ -67,6 +69,10 @@ class Component : public Identity {
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     uint64_t creationOrder_ = 0;
+    bool noFrame_ = false;  // the class does not override Frame (found at its first call)
+    bool noLateFrame_ = false;
+    bool inFrameList_ = false;  // in the engine's list of frame calls
+    bool inLateList_ = false;
 };
 
 }  // namespace engine

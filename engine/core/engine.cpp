@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
@@ -36,6 +37,8 @@ Engine::~Engine() {
         if (rec->coroutine) rec->coroutine.destroy(), rec->coroutine = nullptr;
     routines_.clear();
     index_.Clear();
+    frameCalls_.clear();
+    lateCalls_.clear();
     components_.clear();
     scene_->roots_.clear();
     survivors_.roots_.clear();
@@ -62,6 +65,8 @@ ContentLibrary& Engine::content() const {
 
 // The whole frame, in order.
 void Engine::RunFrame(float realDelta) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point frameStart = Clock::now();
     gCurrent = this;
     time_.unscaledDelta = realDelta > 0.0f ? std::min(realDelta, kMaxFrameStep) : options_.fixedFrameStep;
     time_.delta = time_.unscaledDelta;
@@ -73,6 +78,7 @@ void Engine::RunFrame(float realDelta) {
     WakePending();    // 3. first-frame calls of components woken since the last frame
 
     // 4. physics: fixed steps of game time
+    const Clock::time_point physicsStart = Clock::now();
     physicsAccumulator_ += time_.delta;
     for (int steps = 0; physicsAccumulator_ >= time_.fixedDelta - 1e-6f; ++steps) {
         if (steps == kMaxPhysicsSteps) {
@@ -82,19 +88,68 @@ void Engine::RunFrame(float realDelta) {
         physics_->Step(time_.fixedDelta);
         physicsAccumulator_ -= time_.fixedDelta;
     }
+    cost_.physics = std::chrono::duration<double>(Clock::now() - physicsStart).count();
 
     // 5. frame calls, in creation order (components added meanwhile wait for their first frame)
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) SafeCall(*c, "frame", [c] { c->Frame(); });
+    Walk(frameCalls_, false);
+    RunRoutines();                  // 6. delayed routines whose wait has ended
+    tweens_->Advance(time_.delta);  // 7. tweens
+    Walk(lateCalls_, true);         // 8. late frame calls
+    FlushDestroyed();               // 9. deferred destruction
+    cost_.frame = std::chrono::duration<double>(Clock::now() - frameStart).count();
+}
+
+// Index walk: a component enabled meanwhile is put in its place by creation order, and the
+// index moves with it, so those after the current one are called this frame as before.
+void Engine::Walk(std::vector<Component*>& list, bool late) {
+    walking_ = &list;
+    for (walkAt_ = 0; walkAt_ < list.size(); ++walkAt_) {
+        Component* c = list[walkAt_];
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if (late)
+            SafeCall(*c, "late frame", [c] { c->LateFrame(); });
+        else
+            SafeCall(*c, "frame", [c] { c->Frame(); });
     }
-    RunRoutines();                                     // 6. delayed routines whose wait has ended
-    tweens_->Advance(time_.delta);                     // 7. tweens
-    for (size_t i = 0; i < components_.size(); ++i) {  // 8. late frame calls
-        Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) SafeCall(*c, "late frame", [c] { c->LateFrame(); });
+    walking_ = nullptr;
+    CompactCallLists();
+}
+
+void Engine::Insert(std::vector<Component*>& list, Component& c) {
+    if (list.empty() || list.back()->creationOrder_ < c.creationOrder_) {
+        list.push_back(&c);
+        return;
     }
-    FlushDestroyed();  // 9. deferred destruction
+    const auto at =
+        std::lower_bound(list.begin(), list.end(), c.creationOrder_,
+                         [](const Component* x, uint64_t order) { return x->creationOrder_ < order; });
+    const auto index = static_cast<size_t>(at - list.begin());
+    list.insert(at, &c);
+    if (walking_ == &list && index <= walkAt_) ++walkAt_;
+}
+
+void Engine::Enlist(Component& c) {
+    if (!c.noFrame_ && !c.inFrameList_) {
+        c.inFrameList_ = true;
+        Insert(frameCalls_, c);
+    }
+    if (!c.noLateFrame_ && !c.inLateList_) {
+        c.inLateList_ = true;
+        Insert(lateCalls_, c);
+    }
+}
+
+void Engine::CompactCallLists() {
+    std::erase_if(frameCalls_, [](Component* c) {
+        const bool leave = c->noFrame_ || !c->enableCalled_ || !c->alive();
+        if (leave) c->inFrameList_ = false;
+        return leave;
+    });
+    std::erase_if(lateCalls_, [](Component* c) {
+        const bool leave = c->noLateFrame_ || !c->enableCalled_ || !c->alive();
+        if (leave) c->inLateList_ = false;
+        return leave;
+    });
 }
 
 void Engine::LogFailure(const Component& c, const char* call, const char* what) {
@@ -312,6 +367,7 @@ void Engine::EnableComponent(Component& c) {
     c.enableCalled_ = true;
     SafeCall(c, "enable", [&c] { c.OnEnable(); });
     if (!c.started_) pendingFirstFrame_.emplace_back(&c);
+    if (c.enableCalled_ && c.alive()) Enlist(c);
 }
 
 void Engine::DisableComponent(Component& c) {
@@ -369,6 +425,7 @@ void Engine::FlushDestroyed() {
     if (!componentsDirty_) return;
     componentsDirty_ = false;
     index_.Compact();  // before the memory goes
+    CompactCallLists();
     std::erase_if(components_, [](Component* c) { return !c->alive() || !c->object_->alive(); });
     // Free dead components of live objects, then dead objects (with their subtrees).
     std::function<void(Object&)> sweep = [&](Object& o) {

@@ -43,6 +43,7 @@ class Engine {
     // Runs one frame; realDelta <= 0 uses the fixed headless step.
     void RunFrame(float realDelta = 0.0f);
     const GameTime& time() const { return time_; }
+    const FrameCost& lastFrameCost() const { return cost_; }
     Random& random() { return random_; }
     // The seed the engine was made with, for sources of their own that follow it.
     uint64_t seed() const { return options_.seed; }
@@ -144,6 +145,10 @@ class Engine {
     void MakeLive(Object& o, Scene& s);
     void Wake(Object& o);
     void EnableComponent(Component& c);
+    void Enlist(Component& c);
+    void Insert(std::vector<Component*>& list, Component& c);
+    void Walk(std::vector<Component*>& list, bool late);
+    void CompactCallLists();
     void DisableComponent(Component& c);
     void DestroyNow(Object& o);
     void KillComponent(Component& c);
@@ -151,6 +156,7 @@ class Engine {
 
     EngineOptions options_;
     GameTime time_;
+    FrameCost cost_;
     Random random_;
     TagsAndLayers layers_;
     Services services_;
@@ -166,7 +172,14 @@ class Engine {
     std::shared_ptr<AsyncSceneLoad> asyncLoad_;
 
     std::vector<Component*> components_;  // live components in creation order
-    mutable ComponentIndex index_;        // the same by type; a first look-up makes a list
+    // The enabled components with a frame (late frame) call, in creation order: the frame walks
+    // visit only these. Entries that left (disabled, destroyed, no override) are dropped after
+    // each walk and before memory is freed.
+    std::vector<Component*> frameCalls_;
+    std::vector<Component*> lateCalls_;
+    const std::vector<Component*>* walking_ = nullptr;  // the list being walked, if any
+    size_t walkAt_ = 0;
+    mutable ComponentIndex index_;  // the same by type; a first look-up makes a list
     uint64_t nextCreation_ = 1;
     std::vector<Ref<Component>> pendingFirstFrame_;
     std::vector<std::shared_ptr<RoutineRecord>> routines_;

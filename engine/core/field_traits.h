@@ -1,9 +1,13 @@
 #pragma once
 // How each kind of serialised field is read from JSON and how its references are remapped.
 // Included by type_registry.h; specialise FieldTraits for a new kind of field.
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,7 +22,41 @@ class Object;
 glm::quat QuatFromEuler(const glm::vec3& degrees);
 
 namespace detail {
+// A number that fits a float; anything larger, or no number, fails the load.
 float ReadFloat(const nlohmann::json& j, FieldReader& r);
+
+// Whether the JSON value is a whole number within T's range.
+template <class T>
+bool IsIntegerOf(const nlohmann::json& j) {
+    if (!j.is_number_integer()) return false;
+    return j.is_number_unsigned() ? std::cmp_less_equal(j.get<uint64_t>(), std::numeric_limits<T>::max())
+                                  : std::in_range<T>(j.get<int64_t>());
+}
+
+// A whole number that fits T; a value outside T's range fails the load instead of wrapping.
+template <class T>
+T ReadInteger(const nlohmann::json& j, FieldReader& r) {
+    if (!j.is_number_integer()) r.Fail("expected a whole number");
+    if (!IsIntegerOf<T>(j))
+        r.Fail("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+               std::to_string(std::numeric_limits<T>::max()));
+    return j.get<T>();
+}
+
+// One of the values an enumeration field lists at its registration.
+template <class E>
+E ReadEnum(const nlohmann::json& j, std::span<const E> values, FieldReader& r) {
+    using Number = std::underlying_type_t<E>;
+    const E v = IsIntegerOf<Number>(j) ? static_cast<E>(j.get<Number>()) : E{};
+    if (!IsIntegerOf<Number>(j) || std::find(values.begin(), values.end(), v) == values.end()) {
+        std::string expected;
+        for (E e : values)
+            expected += (expected.empty() ? "" : ", ") + std::to_string(static_cast<Number>(e));
+        r.Fail("expected one of " + expected + " (enumeration value)");
+    }
+    return v;
+}
+
 template <int N>
 glm::vec<N, float> ReadVec(const nlohmann::json& j, FieldReader& r) {
     if (!j.is_array() || (j.size() != N && !(N == 4 && j.size() == 3)))
@@ -62,18 +100,17 @@ struct FieldTraits<bool> {
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr bool kHasReferences = false;
-    static void Load(const nlohmann::json& j, T& v, FieldReader& r) {
-        if (!j.is_number_integer()) r.Fail("expected a whole number");
-        v = j.get<T>();
-    }
+    static void Load(const nlohmann::json& j, T& v, FieldReader& r) { v = detail::ReadInteger<T>(j, r); }
 };
 
+// An enumeration is read through the values its registration lists (TypeBuilder::Field with a
+// value list) or through its own FieldTraits; a bare number could name no value at all.
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     static constexpr bool kHasReferences = false;
-    static void Load(const nlohmann::json& j, T& v, FieldReader& r) {
-        if (!j.is_number_integer()) r.Fail("expected a whole number (enumeration value)");
-        v = static_cast<T>(j.get<int>());
+    static void Load(const nlohmann::json&, T&, FieldReader&) {
+        static_assert(!std::is_enum_v<T>,
+                      "register an enumeration field with its values: Field(name, &T::member, {A, B, ...})");
     }
 };
 
@@ -123,6 +160,7 @@ struct FieldTraits<Ref<T>> {
         Ref<T>* slot = &v;
         detail::ReadObjectRef(j, r, [slot, &r](Object* o) {
             if constexpr (std::is_same_v<T, Object>) {
+                static_cast<void>(r);  // only components are checked for their type
                 slot->Reset(o);
             } else {
                 auto* c = static_cast<T*>(static_cast<Component*>(detail::ComponentOn(o, typeid(T))));

@@ -12,4 +12,10 @@ struct GameTime {
     float fixedDelta = 0.02f;    // the physics step
 };
 
+// Wall-clock cost of the last frame, in seconds (measured, so never part of a run's outcome).
+struct FrameCost {
+    double physics = 0.0;  // phase 4: the fixed steps with their calls
+    double frame = 0.0;    // the whole frame, physics included
+};
+
 }  // namespace engine

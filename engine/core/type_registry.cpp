@@ -1,5 +1,8 @@
 #include "engine/core/type_registry.h"
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/object.h"
 
 namespace engine {
@@ -71,7 +74,10 @@ namespace detail {
 
 float ReadFloat(const nlohmann::json& j, FieldReader& r) {
     if (!j.is_number()) r.Fail("expected a number");
-    return j.get<float>();
+    const double d = j.get<double>();
+    if (!(std::abs(d) <= std::numeric_limits<float>::max()))
+        r.Fail("expected a number within the range of a float (about -3.4e38 to 3.4e38)");
+    return static_cast<float>(d);
 }
 
 void ReadObjectRef(const nlohmann::json& j, FieldReader& r, std::function<void(Object*)> assign) {
@@ -96,7 +102,8 @@ Identity* ComponentOn(Object* o, const std::type_info& type) {
             const ComponentType* base = TypeRegistry::Get().Find(t->baseType);
             t = base == t ? nullptr : base;
         }
-        if (std::type_index(typeid(*c)) == std::type_index(type)) return c.get();
+        const Component& component = *c;
+        if (std::type_index(typeid(component)) == std::type_index(type)) return c.get();
     }
     return nullptr;
 }

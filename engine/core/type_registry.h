@@ -7,7 +7,9 @@
 //       t.Operation("LoadGamePlayScene", &Loading::LoadGamePlayScene);
 //   });
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -67,6 +69,8 @@ class FieldReader {
     // Moves into a member or element of the JSON path, for messages.
     virtual void Push(const std::string& segment) = 0;
     virtual void Pop() = 0;
+    // Whether the content folder has a scene of that name (for checks of fields naming scenes).
+    virtual bool HasScene(const std::string& name) const = 0;
 };
 
 // Where a field lives in a live owner and what kind of value it is, for tools that show and edit
@@ -191,6 +195,18 @@ class TypeBuilder {
         return *this;
     }
 
+    // An enumeration field and the values it takes: Field("kind", &T::kind, {A, B, C}).
+    template <class E>
+    requires std::is_enum_v<E> TypeBuilder& Field(std::string name, E T::*member,
+                                                  std::initializer_list<E> values) {
+        return EnumField(std::move(name), member, std::vector<E>(values));
+    }
+    template <class E>
+    requires std::is_enum_v<E> TypeBuilder& Field(std::string name, E T::*member,
+                                                  std::type_identity_t<std::span<const E>> values) {
+        return EnumField(std::move(name), member, std::vector<E>(values.begin(), values.end()));
+    }
+
     TypeBuilder& Operation(std::string name, void (T::*op)()) {
         return AddOp(std::move(name),
                      [op](Component& c, const OperationArg&) { (static_cast<T&>(c).*op)(); });
@@ -208,6 +224,17 @@ class TypeBuilder {
             return static_cast<T*>(static_cast<Component*>(owner));
         else
             return static_cast<T*>(owner);
+    }
+    template <class E>
+    TypeBuilder& EnumField(std::string name, E T::*member, std::vector<E> values) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.view = [member](void* owner) { return ViewOf(Self(owner)->*member); };
+        f.load = [member, values = std::move(values)](void* owner, const nlohmann::json& j, FieldReader& r) {
+            Self(owner)->*member = detail::ReadEnum<E>(j, values, r);
+        };
+        fields_.push_back(std::move(f));
+        return *this;
     }
     TypeBuilder& AddOp(std::string name, std::function<void(Component&, const OperationArg&)> call) {
         if constexpr (std::is_base_of_v<Component, T>) {

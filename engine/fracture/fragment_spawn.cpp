@@ -91,6 +91,8 @@ std::vector<Object*> Fracture::SpawnFragments() {
         auto newBody = std::make_unique<RigidBody>();
         newBody->mass = std::max(fragmentDensity * piece.volume, 1e-6f);
         newBody->sleepThreshold = kFragmentSleepThreshold;
+        // Settled debris leaves the physics world; the set-up hook may keep it in.
+        newBody->parkAtRest = true;
         RigidBody& body = AttachReady(f, std::move(newBody));
         body.SetVelocity(velocity + glm::cross(spin, centre - pivot));
         body.SetAngularVelocity(spin);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/content/assets.h"
+#include "engine/media/texture.h"
 
 namespace engine {
 
@@ -45,36 +46,66 @@ struct Named {
     const char* id;
     const char* hex;
     bool unlit;
+    const char* texture = nullptr;
 };
 
 // The palette of the low-poly scenery and figures.
 constexpr std::array<Named, 22> kNamed{{
-    {"default", "#c8c8c8", false}, {"white", "#ffffff", false},   {"black", "#1a1a1a", false},
-    {"grey", "#808080", false},    {"red", "#d03030", false},     {"green", "#3fa34d", false},
-    {"blue", "#3a6fd0", false},    {"yellow", "#f0c838", false},  {"orange", "#e8812c", false},
-    {"brown", "#7a5232", false},   {"wood", "#9a6b3f", false},    {"stone", "#9c978e", false},
-    {"roof", "#a8442e", false},    {"grass", "#6bae4a", false},   {"sand", "#d8c48a", false},
-    {"skin", "#e0a98a", false},    {"metal", "#b4b9c0", false},   {"gold", "#f2c230", false},
-    {"dead", "#4a4a4a", false},    {"water", "#3d8fd6b3", false}, {"trail", "#ffffffcc", true},
+    {"default", "#c8c8c8", false},
+    {"white", "#ffffff", false},
+    {"black", "#1a1a1a", false},
+    {"grey", "#808080", false},
+    {"red", "#d03030", false},
+    {"green", "#3fa34d", false},
+    {"blue", "#3a6fd0", false},
+    {"yellow", "#f0c838", false},
+    {"orange", "#e8812c", false},
+    {"brown", "#7a5232", false},
+    {"wood", "#9a6b3f", false, "tex:wood"},
+    {"stone", "#9c978e", false, "tex:stone"},
+    {"roof", "#a8442e", false, "tex:roof"},
+    {"grass", "#6bae4a", false, "tex:grass"},
+    {"sand", "#d8c48a", false, "tex:sand"},
+    {"skin", "#e0a98a", false},
+    {"metal", "#b4b9c0", false},
+    {"gold", "#f2c230", false},
+    {"dead", "#4a4a4a", false},
+    {"water", "#3d8fd6b3", false},
+    {"trail", "#ffffffcc", true},
     {"shadow", "#00000066", true},
 }};
 
-std::shared_ptr<Material> FromHex(const std::string& hex, bool unlit, const std::string& id) {
+// The height of the waves of the water materials.
+constexpr float kWaterWaves = 0.08f;
+
+std::shared_ptr<Material> FromHex(const std::string& hex, bool unlit, const std::string& id,
+                                  float waves = 0.0f) {
     std::optional<glm::vec4> c = ParseHexColor(hex);
     if (!c) return nullptr;
     auto m = std::make_shared<Material>(Material::FromColor(*c, id));
     m->unlit = unlit;
+    m->waves = waves;
+    // Water is seen through whatever its alpha.
+    if (waves > 0.0f) m->transparent = true;
     return m;
 }
 
 }  // namespace
 
 std::shared_ptr<Material> MakeMaterial(const std::string& id) {
-    static const std::string kColor = "color:", kUnlit = "unlit:";
+    static const std::string kColor = "color:", kUnlit = "unlit:", kWater = "water:";
     if (id.rfind(kColor, 0) == 0) return FromHex(id.substr(kColor.size()), false, id);
     if (id.rfind(kUnlit, 0) == 0) return FromHex(id.substr(kUnlit.size()), true, id);
-    for (const Named& n : kNamed)
-        if (id == n.id) return FromHex(n.hex, n.unlit, id);
+    if (id.rfind(kWater, 0) == 0) return FromHex(id.substr(kWater.size()), false, id, kWaterWaves);
+    for (const Named& n : kNamed) {
+        if (id != n.id) continue;
+        std::shared_ptr<Material> m = FromHex(n.hex, n.unlit, id, id == "water" ? kWaterWaves : 0.0f);
+        if (n.texture) {
+            m->texture = n.texture;
+            m->image = MakeTexture(n.texture);
+        }
+        return m;
+    }
     return nullptr;
 }
 

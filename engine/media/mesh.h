@@ -95,7 +95,8 @@ class Mesh {
     uint64_t version_ = 0;
 };
 
-// Mesh asset ids: "box", "cube", "sphere", "capsule", "cylinder", "cone", "plane", "quad".
+// Mesh asset ids: "box", "cube", "sphere", "capsule", "cylinder", "cone", "plane", "quad", and the
+// ids content code registered (mesh_assembly.h).
 std::shared_ptr<Mesh> MakePrimitiveMesh(const std::string& id);
 
 }  // namespace engine

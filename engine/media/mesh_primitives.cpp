@@ -6,6 +6,7 @@
 
 #include "engine/content/assets.h"
 #include "engine/media/mesh.h"
+#include "engine/media/mesh_assembly.h"
 
 namespace engine {
 namespace {
@@ -220,7 +221,7 @@ std::shared_ptr<Mesh> MakePrimitiveMesh(const std::string& id) {
     if (id == "cone") return std::make_shared<Mesh>(Mesh::Cone());
     if (id == "plane") return std::make_shared<Mesh>(Mesh::Plane());
     if (id == "quad") return std::make_shared<Mesh>(Mesh::Quad());
-    return nullptr;
+    return MakeRecipeMesh(id);
 }
 
 namespace {

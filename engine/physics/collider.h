@@ -33,10 +33,19 @@ struct ShapeDesc {
     uint64_t version = 0;                            // hull: bumps when the points change
 };
 
+// An axis-aligned box in world space.
+struct WorldBox {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+};
+
 class Collider : public Component {
   public:
     // A trigger volume reports trigger calls and never pushes anything.
     bool isTrigger = false;
+
+    // The world box around the shape where its object is now (in the world or not).
+    WorldBox WorldBounds() const;
 
     // The body this collider moves with, or nullptr (also while not in the world).
     RigidBody* attachedBody() const;

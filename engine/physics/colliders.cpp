@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
@@ -9,6 +12,36 @@ namespace engine {
 
 RigidBody* Collider::attachedBody() const {
     return rec_.rec && rec_.rec->body ? rec_.rec->body->rb : nullptr;
+}
+
+WorldBox Collider::WorldBounds() const {
+    const ShapeDesc s = shape();
+    glm::vec3 lo = s.center - s.size * 0.5f;
+    glm::vec3 hi = s.center + s.size * 0.5f;
+    if (s.kind == ShapeDesc::Kind::Sphere || s.kind == ShapeDesc::Kind::Capsule) {
+        glm::vec3 half(s.radius);
+        if (s.kind == ShapeDesc::Kind::Capsule && s.axis >= 0 && s.axis < 3)
+            half[s.axis] = std::max(s.radius, s.height * 0.5f);
+        lo = s.center - half;
+        hi = s.center + half;
+    } else if (s.kind == ShapeDesc::Kind::Hull) {
+        lo = hi = glm::vec3(0.0f);
+        if (s.points && !s.points->empty()) {
+            lo = hi = s.points->front();
+            for (const glm::vec3& p : *s.points) lo = glm::min(lo, p), hi = glm::max(hi, p);
+        }
+    }
+    // The eight corners, carried into the world.
+    const glm::mat4 m = transform().localToWorld();
+    WorldBox box{glm::vec3(std::numeric_limits<float>::max()),
+                 glm::vec3(std::numeric_limits<float>::lowest())};
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        const glm::vec3 w(m * glm::vec4(corner, 1.0f));
+        box.min = glm::min(box.min, w);
+        box.max = glm::max(box.max, w);
+    }
+    return box;
 }
 
 void Collider::OnEnable() {

@@ -977,6 +977,7 @@ ColliderRec* Backend::ColliderOf(const btCollisionObject* o, int childIndex) con
 }
 
 void Backend::StepWorld(float dt) {
+    if (beforeStep) beforeStep();
     world->stepSimulation(dt, 0, dt);
 }
 

@@ -2,6 +2,7 @@
 // Internal to engine/physics: the world's records of bodies, colliders and joints, shared by its
 // source files. Bullet types are only declared here; the game never includes this file.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -156,9 +157,24 @@ struct Scratch {
     std::vector<ColliderRec*> reattach;
 };
 
+// A query as the world was asked it, for benchmarks that replay a frame's queries elsewhere.
+struct QueryRecord {
+    enum Kind { Ray, RayAll, Sphere, Sweep, Penetration };
+    Kind kind = Ray;
+    glm::vec3 a{0.0f};  // ray and sweep start, sphere centre, penetration point
+    glm::vec3 b{0.0f};  // ray and sweep end
+    float radius = 0.0f;
+    float halfHeight = 0.0f;  // capsules
+};
+
 struct Backend {
     explicit Backend(PhysicsWorld& world);
     ~Backend();
+    // The world's records, for benchmarks that compare it with the bare library.
+    static Backend& Of(PhysicsWorld& world);
+    // Benchmarks only: every query is appended here when set; called just before each world step.
+    std::vector<QueryRecord>* queryLog = nullptr;
+    std::function<void()> beforeStep;
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration* config = nullptr;

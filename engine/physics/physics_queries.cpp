@@ -93,6 +93,9 @@ std::optional<RaycastHit> CastRay(detail::Backend& be, glm::vec3 origin, glm::ve
     // The default convex ray test starts inside the shapes' margins and misses a face it starts
     // next to; the GJK cast measures against the true surface.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    if (be.queryLog)
+        be.queryLog->push_back(
+            {all ? detail::QueryRecord::RayAll : detail::QueryRecord::Ray, ToGlm(from), ToGlm(to)});
     be.world->rayTest(from, to, cb);
     if (all) {
         // Equal distances keep the order found (insertion sort: stable without a buffer).
@@ -229,6 +232,8 @@ void PhysicsWorld::OverlapSphere(std::vector<Collider*>& found, glm::vec3 centre
     query.setCollisionShape(&sphere);
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
     TouchCollector cb(*backend_, query, layerMask, hitTriggers, found);
+    if (backend_->queryLog)
+        backend_->queryLog->push_back({detail::QueryRecord::Sphere, centre, centre, sphere.getRadius()});
     backend_->world->contactTest(&query, cb);
 }
 
@@ -242,6 +247,8 @@ std::optional<PhysicsWorld::SweepHit> PhysicsWorld::SweepCapsule(const CapsuleMo
     const btTransform a(btQuaternion::getIdentity(), ToBt(from));
     const btTransform b(btQuaternion::getIdentity(), ToBt(to));
     MoverSweep cb(*backend_, mover.object(), a.getOrigin(), b.getOrigin());
+    if (backend_->queryLog)
+        backend_->queryLog->push_back({detail::QueryRecord::Sweep, from, to, radius, halfHeight});
     backend_->world->convexSweepTest(&capsule, a, b, cb, 0.0f);
     if (!cb.hasHit()) return std::nullopt;
     return SweepHit{cb.m_closestHitFraction, glm::normalize(ToGlm(cb.m_hitNormalWorld)),
@@ -256,6 +263,8 @@ glm::vec3 PhysicsWorld::CapsulePenetration(const CapsuleMover& mover, float radi
     query.setCollisionShape(&capsule);
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(at)));
     MoverOverlap cb(*backend_, mover.object(), query);
+    if (backend_->queryLog)
+        backend_->queryLog->push_back({detail::QueryRecord::Penetration, at, at, radius, halfHeight});
     backend_->world->contactTest(&query, cb);
     return cb.push;
 }

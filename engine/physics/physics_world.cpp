@@ -19,6 +19,10 @@ using detail::ColliderRec;
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), backend_(std::make_unique<Backend>(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+Backend& Backend::Of(PhysicsWorld& world) {
+    return *world.backend_;
+}
+
 void PhysicsWorld::AddBody(RigidBody& body) {
     if (!body.rec_.rec) backend_->pendingBodies.push_back(&body);
     backend_->stale = true;

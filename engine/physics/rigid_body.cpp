@@ -141,7 +141,9 @@ const Registration<RigidBody> kRigidBody("RigidBody", [](auto& t) {
     t.Field("useGravity", &RigidBody::useGravity);
     t.Field("isKinematic", &RigidBody::isKinematic);
     t.Field("freezeRotation", &RigidBody::freezeRotation);
-    t.Field("collisionDetection", &RigidBody::collisionDetection);
+    t.Field("collisionDetection", &RigidBody::collisionDetection,
+            {CollisionDetection::Discrete, CollisionDetection::Continuous,
+             CollisionDetection::ContinuousSpeculative});
     t.Field("parkOutsideBounds", &RigidBody::parkOutsideBounds);
     t.Field("parkAtRest", &RigidBody::parkAtRest);
     t.Operation("WakeUp", &RigidBody::WakeUp);

@@ -24,7 +24,8 @@ class CallSink {
     virtual void Record(std::string_view sdk, std::string_view call, nlohmann::ordered_json args) = 0;
 };
 
-// The record as one JSON line: {"sdk": "social", "call": "ActivateApp", "args": [], "at": 1.25}
+// The record as one JSON line: {"sdk": "social", "call": "ActivateApp", "args": [], "at": 1.25}.
+// Bytes that are not UTF-8 are shown as U+FFFD, so every record can be printed.
 std::string ToLine(const OutboxRecord& record);
 
 }  // namespace engine

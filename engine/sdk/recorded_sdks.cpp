@@ -96,7 +96,8 @@ void RecordedSocialSdk::ActivateApp() {
 void RecordedSocialSdk::LogAppEvent(std::string_view name, double valueToSum,
                                     const SocialParameters& parameters) {
     Json params = Json::object();
-    for (const auto& [key, value] : parameters) std::visit([&](const auto& v) { params[key] = v; }, value);
+    for (const auto& parameter : parameters)
+        std::visit([&](const auto& v) { params[parameter.first] = v; }, parameter.second);
     sink_->Record(kSocial, "LogAppEvent", Json::array({name, valueToSum, std::move(params)}));
 }
 

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include <system_error>
 
 #include <spdlog/spdlog.h>
+
+#include "engine/store/sqlite_write_fault.h"
 
 namespace engine::sqlite {
 namespace {
@@ -179,6 +183,9 @@ bool Statement::IsInteger(int column) const {
 bool Statement::IsText(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_TEXT;
 }
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 int64_t Statement::ColumnInt(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
@@ -193,7 +200,9 @@ std::string Statement::ColumnText(int column) const {
 
 Database::Database(const std::filesystem::path& file, std::string label, Access access)
     : label_(std::move(label)) {
-    CheckHeader(file, label_);
+    // A rollback journal beside the file holds the pages to put back first; only then does the
+    // file need to look like a database (SQLite checks it after the rollback).
+    if (!HoldsData(WithSuffix(file, "-journal"))) CheckHeader(file, label_);
     int flags = SQLITE_OPEN_NOMUTEX;
     std::string name = file.string();
     if (access == Access::ReadWrite) {
@@ -203,30 +212,76 @@ Database::Database(const std::filesystem::path& file, std::string label, Access 
         flags |= SQLITE_OPEN_READONLY;
         // Even a read-only connection to a WAL database creates the log and its index beside
         // the file. With no log there, nothing is pending, so the file alone is the database.
-        if (!Exists(WithSuffix(file, "-wal"))) {
+        if (HoldsData(WithSuffix(file, "-journal")) && !Exists(WithSuffix(file, "-wal"))) {
+            scratch_ = RolledBackCopy(file);
+            name = (scratch_ / file.filename()).string();
+            flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE;
+        } else if (!Exists(WithSuffix(file, "-wal"))) {
             flags |= SQLITE_OPEN_URI;
             name = ImmutableUri(file);
         }
     }
-    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, FaultLayerName());
     try {
         if (rc != SQLITE_OK) {
             if ((rc & 0xff) == SQLITE_CANTOPEN && Exists(file)) throw UnusableFile("file cannot be opened");
             Fail(db_, rc, label_);
         }
         sqlite3_busy_timeout(db_, 2000);
-        Statement check = Prepare("PRAGMA quick_check");
-        if (check.Step() && check.ColumnText(0) != "ok")
-            throw UnusableFile("damaged: " + check.ColumnText(0));
+        CheckSound();
+        if (!scratch_.empty() && !Prepare("SELECT 1 FROM sqlite_master").Step()) throw NothingStored();
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        RemoveScratch();
         throw;
     }
 }
 
+fs::path Database::RolledBackCopy(const fs::path& file) {
+    std::string pattern = (fs::temp_directory_path() / "barrage-read-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw StoreError(label_ + ": no room to read it (" + std::strerror(errno) + ")");
+    const fs::path dir = pattern;
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal"}) {
+        fs::copy_file(WithSuffix(file, suffix), dir / WithSuffix(file.filename(), suffix), ec);
+        if (ec) {
+            fs::remove_all(dir, ec);
+            throw StoreError(label_ + ": cannot be read (" + ec.message() + ")");
+        }
+    }
+    return dir;
+}
+
+void Database::RemoveScratch() noexcept {
+    if (scratch_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
+    scratch_.clear();
+}
+
+void Database::CheckSound() {
+    // A row that breaks its table's rules (written by another program) is damage of that row only:
+    // its reader treats the value as damaged. Anything else means the file cannot be trusted.
+    Statement check = Prepare("PRAGMA quick_check");
+    int brokenRows = 0;
+    while (check.Step()) {
+        const std::string line = check.ColumnText(0);
+        if (line == "ok") return;
+        if (line.rfind("CHECK constraint failed in ", 0) == 0 || line.rfind("NULL value in ", 0) == 0)
+            ++brokenRows;
+        else
+            throw UnusableFile("damaged: " + line);
+    }
+    if (brokenRows > 0)
+        spdlog::warn("{}: {} row(s) break the table's rules; their values read as damaged", label_,
+                     brokenRows);
+}
+
 Database::~Database() {
     sqlite3_close_v2(db_);
+    RemoveScratch();
 }
 
 void Database::EnableDurableWrites() {
@@ -236,6 +291,33 @@ void Database::EnableDurableWrites() {
             throw StoreError(label_ + ": cannot use a write-ahead log in this folder");
     }
     Exec("PRAGMA synchronous=FULL");
+    if (sqlite3_db_readonly(db_, "main") == 1) throw StoreError(label_ + ": the file may not be written");
+    // Setting the header's version to what it is makes a real, durable commit of one page.
+    int64_t version = 0;
+    {
+        Statement read = Prepare("PRAGMA user_version");
+        if (read.Step()) version = read.ColumnInt(0);
+    }
+    Transaction probe(*this);
+    Exec("PRAGMA user_version=" + std::to_string(version));
+    probe.Commit();
+}
+
+void Database::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+
+void Database::Commit() {
+    try {
+        Exec("COMMIT");
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void Database::Rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Database::Exec(std::string_view sql) {

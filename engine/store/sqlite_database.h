@@ -24,6 +24,13 @@ class UnusableFile : public StoreError {
     using StoreError::StoreError;
 };
 
+// A read-only opening found nothing stored yet: the file's first transaction (its creation) was
+// cut short, and rolling it back leaves no database.
+class NothingStored : public std::runtime_error {
+  public:
+    NothingStored() : std::runtime_error("nothing stored yet") {}
+};
+
 class Statement {
   public:
     Statement() = default;
@@ -45,6 +52,7 @@ class Statement {
 
     bool IsInteger(int column) const;
     bool IsText(int column) const;
+    bool IsNull(int column) const;
     int64_t ColumnInt(int column) const;
     double ColumnDouble(int column) const;
     std::string ColumnText(int column) const;
@@ -70,22 +78,58 @@ class Database {
     // Opens the file and checks it is a sound database, changing nothing in it. Throws
     // UnusableFile for garbage or corruption, StoreError for anything else. Read-only opening
     // works in a read-only folder: without a write-ahead log beside it the file is read as it is,
-    // with one the log's companions are used as they are.
+    // with one the log's companions are used as they are. A rollback journal beside it (a kill
+    // in the middle of a transaction before the log was used) is rolled back on a private copy,
+    // so the file reads as the next writer will find it; NothingStored when that is nothing.
     Database(const std::filesystem::path& file, std::string label, Access access = Access::ReadWrite);
     Database(Database&&) = delete;
     ~Database();
 
     // Switches to WAL with synchronous=FULL: from here each committed write is durable. Call it
     // once the schema is known to fit, so that an unusable file is moved aside as it was found.
+    // Then makes one write that changes nothing, so that a file that cannot be written (read-only,
+    // or a full disk) fails here, at start, with a StoreError, and not in the middle of play.
     void EnableDurableWrites();
+    // Starts a write transaction (taking the write lock at once).
+    void Begin();
+    // Commits the transaction started by Begin; throws StoreError, and then it is rolled back.
+    void Commit();
+    // Rolls back the open transaction, if any; never throws.
+    void Rollback() noexcept;
     // Runs one or more statements with no results.
     void Exec(std::string_view sql);
     Statement Prepare(std::string_view sql) const { return Statement(db_, sql, label_); }
     const std::string& label() const { return label_; }
 
   private:
+    // Throws UnusableFile unless the file is sound, rows that break their table's rules apart.
+    void CheckSound();
+    // A private folder holding copies of the file and its rollback journal.
+    std::filesystem::path RolledBackCopy(const std::filesystem::path& file);
+    void RemoveScratch() noexcept;
+
     sqlite3* db_ = nullptr;
     std::string label_;
+    // The private copy a read-only opening rolled back, removed with the connection.
+    std::filesystem::path scratch_;
+};
+
+// A write transaction that is rolled back unless committed.
+class Transaction {
+  public:
+    explicit Transaction(Database& db) : db_(db) { db_.Begin(); }
+    Transaction(const Transaction&) = delete;
+    ~Transaction() {
+        if (!done_) db_.Rollback();
+    }
+    void Commit() {
+        done_ = true;
+        db_.Commit();
+    }
+
+  private:
+    Database& db_;
+    bool done_ = false;
 };
 
 // Whether the file exists and is not empty: a missing or empty file holds no database yet.

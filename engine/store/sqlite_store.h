@@ -1,7 +1,8 @@
 #pragma once
 // The save store on disk: a SQLite file in WAL mode with synchronous=FULL. Every write is its own
-// transaction, so a value is durable the moment SetInt or SetString returns, even if the process
-// is killed right after.
+// transaction (a batch is one), durable the moment it returns, even if the process is killed right
+// after. Besides the keys the file holds the marks of the pairs it shares with the outbox
+// (store_partner.h); readers of the keys never see them.
 #include <filesystem>
 #include <memory>
 
@@ -11,9 +12,11 @@ namespace engine {
 
 class SqliteStore final : public KeyValueStore {
   public:
-    // Opens or creates the store, creating parent folders. A file that is not a usable store is
-    // moved aside to <file>.corrupt-<UTC timestamp> (with its -wal/-shm), one warning is logged and
-    // a fresh store is started. Throws StoreError when the store cannot be opened at all.
+    // Opens or creates the store, creating parent folders, and checks that it can be written. A
+    // file that is not a usable store is moved aside to <file>.corrupt-<UTC timestamp> (with its
+    // -wal/-shm), one warning is logged and a fresh store is started; rows that break the table's
+    // rules are damage of those keys only (they read as damaged values). Throws StoreError when the
+    // store cannot be opened or written at all (a read-only file, a full disk, a locked file).
     static std::unique_ptr<SqliteStore> Open(const std::filesystem::path& file);
     // Opens an existing store for reading only: nothing is created, moved or written, so a store
     // in a read-only folder can be read. nullptr when there is no store yet (no file, or an empty
@@ -21,15 +24,16 @@ class SqliteStore final : public KeyValueStore {
     static std::unique_ptr<SqliteStore> OpenReadOnly(const std::filesystem::path& file);
     ~SqliteStore() override;
 
-    // Removes every key (one transaction).
-    void DeleteAll() override;
-    std::vector<StoreEntry> Entries() const override;
     const std::filesystem::path& file() const { return file_; }
 
   protected:
-    std::optional<StoreValue> Find(std::string_view key) const override;
-    // Throws StoreError when the write fails; nothing is reported as saved that was not.
-    void Put(std::string_view key, StoreValue value) override;
+    Found Load(std::string_view key) const override;
+    std::vector<StoreEntry> LoadAll() const override;
+    void Save(const std::vector<StoreEntry>& entries, const std::vector<uint64_t>& landed) override;
+    void Clear() override;
+    bool HasLanded(uint64_t token) const override;
+    void ForgetLanded() override;
+    std::string Label() const override { return "save store " + file_.string(); }
 
   private:
     struct Impl;

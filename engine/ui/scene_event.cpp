@@ -118,9 +118,9 @@ void LoadSceneCall(const nlohmann::json& j, SceneCall& call, FieldReader& r) {
     } else if (a.is_boolean()) {
         call.argument = a.get<bool>();
     } else if (a.is_number_integer()) {
-        call.argument = a.get<int>();
+        call.argument = ReadInteger<int>(a, r);
     } else if (a.is_number()) {
-        call.argument = a.get<float>();
+        call.argument = ReadFloat(a, r);
     } else if (a.is_string()) {
         call.argument = a.get<std::string>();
     } else if (a.is_object()) {

@@ -148,6 +148,19 @@ std::shared_ptr<Sprite> Circle() {
     return p.Finish("ui:circle");
 }
 
+// Clear in the middle, full at the edges: a flash over the whole view that leaves its centre readable.
+std::shared_ptr<Sprite> Vignette() {
+    constexpr int kSize = 64;
+    SpritePainter p(kSize, kSize);
+    p.Fill([](glm::vec2) { return -10.0f; },
+           [](glm::vec2 q) {
+               const glm::vec2 d = (q / float(kSize)) * 2.0f - 1.0f;
+               const float r = std::clamp((glm::length(d) - 0.55f) / 0.75f, 0.0f, 1.0f);
+               return glm::vec4(1.0f, 1.0f, 1.0f, r * r * (3.0f - 2.0f * r));
+           });
+    return p.Finish("ui:vignette");
+}
+
 // The engine's own widget pieces; pictures that mean something in a game belong to its content.
 const SpriteRecipes kWidgetSprites({
     {"ui:white", White},
@@ -156,6 +169,7 @@ const SpriteRecipes kWidgetSprites({
     {"ui:panel", Panel},
     {"ui:button", ButtonBase},
     {"ui:circle", Circle},
+    {"ui:vignette", Vignette},
 });
 
 const AssetProvider<Sprite> kSprites([](const std::string& id) { return MakeSprite(id); });

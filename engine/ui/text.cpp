@@ -13,6 +13,8 @@ const Registration<Text> kText("Text", [](auto& t) {
     t.Field("wrap", &Text::wrap);
     t.Field("raycastTarget", &Text::raycastTarget);
     t.Field("font", &Text::font);
+    t.Field("outlineColor", &Text::outlineColor);
+    t.Field("outlineWidth", &Text::outlineWidth);
     t.Operation("SetText", &Text::SetText);
 });
 }  // namespace

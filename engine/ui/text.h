@@ -50,6 +50,10 @@ class Text : public Component {
     // Texts let presses through to what lies beneath unless set.
     bool raycastTarget = false;
     std::shared_ptr<Font> font = DefaultFont();
+    // A rim drawn around every letter so the text reads over any ground; its width is a fraction
+    // of the font size (0: none) and its alpha follows the text's.
+    glm::vec4 outlineColor{0.04f, 0.04f, 0.07f, 0.85f};
+    float outlineWidth = 0.06f;
 
     // Fade helpers for tweens of the colour's alpha.
     float alpha() const { return color.a; }

@@ -45,9 +45,9 @@ struct NamedEnumTraits {
     static void Load(const nlohmann::json& j, E& v, FieldReader& r) {
         const int count = static_cast<int>(std::size(names));
         if (j.is_number_integer()) {
-            int i = j.get<int>();
-            if (i < 0 || i >= count) r.Fail("enumeration value out of range");
-            v = static_cast<E>(i);
+            if (!detail::IsIntegerOf<int>(j) || j.get<int>() < 0 || j.get<int>() >= count)
+                r.Fail("enumeration value out of range");
+            v = static_cast<E>(j.get<int>());
             return;
         }
         if (j.is_string()) {

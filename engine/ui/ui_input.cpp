@@ -56,17 +56,31 @@ Object* HitTest(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
     return nullptr;
 }
 
-Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+Button* ButtonUnder(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
     Object* hit = HitTest(engine, screenPixel, screenSize);
-    Button* button = hit ? hit->GetComponentInParent<Button>() : nullptr;
+    return hit ? hit->GetComponentInParent<Button>() : nullptr;
+}
+
+Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+    Button* button = ButtonUnder(engine, screenPixel, screenSize);
     // A button that cannot be pressed still covers what lies beneath it.
     return button && button->CanPress() ? button : nullptr;
 }
 
 bool PressAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
-    if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(screenPixel, screenSize);
+    if (auto* observer = engine.services().Find<PressObserver>())
+        observer->Pressed(screenPixel, screenSize, PressObserver::Kind::Press);
     Button* button = ButtonAt(engine, screenPixel, screenSize);
     return button && button->Press();
+}
+
+bool TapAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize) {
+    if (auto* observer = engine.services().Find<PressObserver>())
+        observer->Pressed(screenPixel, screenSize, PressObserver::Kind::Tap);
+    Button* button = ButtonUnder(engine, screenPixel, screenSize);
+    if (!button) return false;
+    if (button->CanPress()) button->Press();
+    return true;
 }
 
 Button* FindButton(Engine& engine, std::string_view name) {
@@ -85,7 +99,8 @@ bool PressButton(Engine& engine, std::string_view name, glm::vec2 screenSize) {
     if (!button) return false;
     const glm::vec2 at = ButtonCentre(*button, screenSize);
     // Whatever lies on top there takes the press, as it would a player's tap.
-    if (auto* observer = engine.services().Find<PressObserver>()) observer->Pressed(at, screenSize);
+    if (auto* observer = engine.services().Find<PressObserver>())
+        observer->Pressed(at, screenSize, PressObserver::Kind::Press);
     Button* reached = ButtonAt(engine, at, screenSize);
     const bool ran = reached && reached->Press();
     return ran && reached == button;

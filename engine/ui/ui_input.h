@@ -19,7 +19,9 @@ class Button;
 class PressObserver {
   public:
     virtual ~PressObserver() = default;
-    virtual void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize) = 0;
+    // A press reaches the button on top there; a tap reaches a button even beneath a blocker.
+    enum class Kind { Press, Tap };
+    virtual void Pressed(glm::vec2 screenPixel, glm::vec2 screenSize, Kind kind) = 0;
 };
 
 // Objects of every root canvas in drawing order: canvases by sorting order (then creation), each
@@ -27,10 +29,17 @@ class PressObserver {
 std::vector<Object*> UiDrawOrder(Engine& engine);
 // The topmost object at the point that takes presses, or nullptr.
 Object* HitTest(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
+// The button of the topmost element at the point that takes presses, whether or not it can be
+// pressed now; nullptr when that element is no button or inside none.
+Button* ButtonUnder(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
 // The button a press at the point would reach, or nullptr (nothing there, or blocked).
 Button* ButtonAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
 // Presses at the point; true when a button took the press and ran its event.
 bool PressAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
+// A player's tap at the point: presses the button there when it can be pressed. True when the tap
+// landed on a button at all, so that a tap meant for a button (even one that cannot be pressed now,
+// or whose event failed) is never also taken for a tap on the screen behind it, such as the start.
+bool TapAt(Engine& engine, glm::vec2 screenPixel, glm::vec2 screenSize);
 
 // The first button that can be pressed whose object has the name, or whose path ends with it
 // when it holds a slash ("LevelComplete/Next"); nullptr when there is none.

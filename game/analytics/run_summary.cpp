@@ -88,6 +88,7 @@ nlohmann::json RunSummary::ToJson(double now) const {
     totals["results"] = results;
     nlohmann::json out = {{"attempts", std::move(attempts)}, {"totals", std::move(totals)}};
     if (hasOutside_) out["outside"] = CountsJson(outside_);
+    if (frameTimes_.count() > 0) out["frameTimes"] = frameTimes_.ToJson();
     for (const auto& [name, value] : sections_) out[name] = value;
     return out;
 }

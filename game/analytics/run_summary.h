@@ -5,6 +5,10 @@
 //
 //   CountInRun(engine(), "launches", "Arrow");      // keyed count: "launches": {"Arrow": 1}
 //   CountInRun(engine(), "hitsTaken");              // plain count: "hitsTaken": 1
+//
+// The weapon shop counts "purchases" and "selections" by weapon, the coins a purchase took as
+// "coinsSpent", and each purchase's balance before and after as a key of "purchaseBalances"
+// ("Grenade: 120 -> 20": 1).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,6 +16,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "game/analytics/frame_stats.h"
 
 namespace engine {
 class Engine;
@@ -41,8 +47,12 @@ class RunSummary {
     // A whole section of the summary's top level (frame statistics and the like).
     void SetSection(std::string name, nlohmann::json value) { sections_[std::move(name)] = std::move(value); }
 
+    // The wall time of the run's frames: the program adds one sample per frame.
+    FrameStats& frameTimes() { return frameTimes_; }
+
     const std::vector<Attempt>& attempts() const { return attempts_; }
-    // {"attempts": [...], "totals": {...}, sections...}; `now` closes the seconds of a running attempt.
+    // {"attempts": [...], "totals": {...}, "frameTimes": {...} once a frame was timed, sections...};
+    // `now` closes the seconds of a running attempt.
     nlohmann::json ToJson(double now) const;
 
   private:
@@ -51,6 +61,7 @@ class RunSummary {
     Attempt outside_;
     bool hasOutside_ = false;
     std::map<std::string, nlohmann::json> sections_;
+    FrameStats frameTimes_;
 };
 
 // Counts into the engine's run summary, if one is kept.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core/engine.h"
@@ -15,6 +16,7 @@
 #include "game/analytics/caught_failures.h"
 #include "game/analytics/custom_analtyics.h"
 #include "game/analytics/run_summary.h"
+#include "game/environment/water_handler.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/coin_manager.h"
@@ -47,6 +49,10 @@ SwtichWeaponManager& Switcher() {
 }
 CustomAnaltyics& Analytics() {
     return Require(CustomAnaltyics::instance, "CustomAnaltyics");
+}
+// Stored counters stop at the largest value instead of wrapping round to a negative one.
+int SaturatedIncrement(int value) {
+    return value < std::numeric_limits<int>::max() ? value + 1 : value;
 }
 }  // namespace
 
@@ -114,7 +120,7 @@ engine::Routine GameManager::GameOverRoutine(float time) {
             GameKeys& keys = Keys();
             const int repeats = keys.GetLevelRepeatRate();
             Analytics().GameOver(keys.GetLevelNumber(), keys.GetCoins(), repeats, CurrentLevelName());
-            keys.SetLevelRepeatRate(repeats + 1);
+            keys.SetLevelRepeatRate(SaturatedIncrement(repeats));
         });
     }
     co_await engine::WaitFrame{};
@@ -143,14 +149,17 @@ engine::Routine GameManager::LevelCompleteRoutine(float time) {
             pretotalcoins = award;
             ui.LevelCompleteCoinText->text = std::to_string(award);
             GameCurrencyHandler& currency = Require(GameCurrencyHandler::instance, "GameCurrencyHandler");
-            currency.AddToCoins(award);
-            currency.SaveCoins();
-            CountInRun(engine(), "coinsAwarded", award);
-            Show(ui.CurrentSelectedWeaponDialogue, false);
             GameKeys& keys = Keys();
-            Analytics().LevelComplete(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
-                                      CurrentLevelName());
-            keys.SetLevelRepeatRate(0);
+            // The award and its report land together: never coins without their level_complete.
+            keys.SaveTogether([&] {
+                currency.AddToCoins(award);
+                currency.SaveCoins();
+                CountInRun(engine(), "coinsAwarded", award);
+                Show(ui.CurrentSelectedWeaponDialogue, false);
+                Analytics().LevelComplete(keys.GetLevelNumber(), keys.GetCoins(), keys.GetLevelRepeatRate(),
+                                          CurrentLevelName());
+                keys.SetLevelRepeatRate(0);
+            });
         });
     }
     co_await engine::WaitFrame{};
@@ -207,13 +216,17 @@ void GameManager::RollNumber(const engine::Ref<engine::Text>& text, float from, 
 
 void GameManager::NextLevelIteration() {
     GameKeys& keys = Keys();
-    const int level = keys.GetLevelNumber();
-    LevelManager& levels = Require(LevelManager::instance, "LevelManager");
-    const int count = static_cast<int>(levels.Levels.size());
-    if (count > 0 && level % count == 0) levels.LevelsArrayReshuffle();
-    keys.SetLevelNumber(level + 1);
-    const int index = keys.GetLevelNumberIndex() + 1;
-    keys.SetLevelNumberIndex(index > count ? 1 : index);
+    // One step: the level number, its position and a new order never land apart, or the level
+    // played would stay one behind the number for ever.
+    keys.SaveTogether([&] {
+        const int level = keys.GetLevelNumber();
+        LevelManager& levels = Require(LevelManager::instance, "LevelManager");
+        const int count = static_cast<int>(levels.Levels.size());
+        if (count > 0 && level % count == 0) levels.LevelsArrayReshuffle();
+        keys.SetLevelNumber(SaturatedIncrement(level));
+        const int index = keys.GetLevelNumberIndex();
+        keys.SetLevelNumberIndex(index >= count ? 1 : index + 1);
+    });
 }
 
 void GameManager::RetryBtn() {
@@ -223,7 +236,7 @@ void GameManager::RetryBtn() {
 
 void GameManager::ResetGamePlay() {
     if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->StopWeapons();
-    // Water splashes reset here once they exist.
+    if (WaterHandler* water = WaterHandler::instance) water->ResetEveryThing();
     ResetEveryWeaponPool();
     if (CoinManager* coins = CoinManager::instance) coins->ResetEverything();
     Keys().SetDontDrestroyCheck(1);

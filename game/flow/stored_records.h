@@ -13,8 +13,9 @@ class CurrentSelectedWeapons {
     std::vector<Weapon::Weapon_> Weapons;
 
     std::string ToJson() const;
-    // Parses the stored text; throws std::runtime_error when it does not parse.
-    static CurrentSelectedWeapons FromJson(const std::string& text);
+    // Parses the stored text; throws std::runtime_error when it does not parse. Entries that name
+    // no weapon (99, -1, 2^40) are left out, and put into `unknown` when given.
+    static CurrentSelectedWeapons FromJson(const std::string& text, std::vector<int64_t>* unknown = nullptr);
 };
 
 class LevelRandomization {
@@ -22,7 +23,8 @@ class LevelRandomization {
     std::vector<int32_t> order;
 
     std::string ToJson() const;
-    // Parses the stored text; throws std::runtime_error when it does not parse.
+    // Parses the stored text; throws std::runtime_error when it does not parse or holds a number
+    // outside 32 bits.
     static LevelRandomization FromJson(const std::string& text);
 };
 

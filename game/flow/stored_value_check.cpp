@@ -60,15 +60,15 @@ void CheckShape(std::string_view key, std::string_view text, const char* member)
 std::string Weapons(std::string_view key, std::string_view text) {
     CheckShape(key, text, "Weapons");
     CurrentSelectedWeapons record;
+    std::vector<int64_t> unknown;
     try {
-        record = CurrentSelectedWeapons::FromJson(std::string(text));
+        record = CurrentSelectedWeapons::FromJson(std::string(text), &unknown);
     } catch (const std::runtime_error& e) {
         Refuse(std::string(key) + ": " + e.what());
     }
-    for (Weapon::Weapon_ w : record.Weapons)
-        if (!FindWeaponKind(w))
-            Refuse(std::string(key) + ": " + std::to_string(static_cast<int>(w)) + " is no weapon (0 to " +
-                   std::to_string(WeaponKinds().size() - 1) + ")");
+    if (!unknown.empty())
+        Refuse(std::string(key) + ": " + std::to_string(unknown.front()) + " is no weapon (0 to " +
+               std::to_string(WeaponKinds().size() - 1) + ")");
     return record.ToJson();
 }
 

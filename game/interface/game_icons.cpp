@@ -1,5 +1,6 @@
-// The game's icons: the coin, the lock on weapons not bought yet, the four weapons, the swipe hint
-// and the aim's crosshair, registered under the "ui:" ids the interface content uses.
+// The game's icons: the coin, the lock on weapons not bought yet, the four weapons (and their
+// smaller loadout-bar pictures), the swipe hint, the aim's crosshair, the shop's button and slot
+// bases and its tutorial hand, registered under the "ui:" ids the interface content uses.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -30,28 +31,38 @@ std::shared_ptr<Sprite> Coin() {
     return p.Finish("ui:coin");
 }
 
-std::shared_ptr<Sprite> Lock() {
-    SpritePainter p(64, 64);
+// A shape laid out for a picture `s` times smaller: the same picture painted `s` times larger.
+engine::Distance Scaled(engine::Distance shape, float s) {
+    return [shape = std::move(shape), s](glm::vec2 q) { return s * shape(q / s); };
+}
+
+// Laid out on 64 pixels; `size` paints it larger (the shop's lock) without blurring it.
+std::shared_ptr<Sprite> Lock(const char* id, int size) {
+    const float s = static_cast<float>(size) / 64.0f;
+    SpritePainter p(size, size);
     const glm::vec4 dark = Rgb(0x2b2b33);
     // Shackle: a thick ring whose lower half the body hides.
-    p.Fill(
-        [](glm::vec2 q) {
-            return std::max(std::abs(SdCircle(q, {32, 26}, 13)) - 4.0f, q.y - 30.0f);
-        },
-        Rgb(0xb8bcc6));
-    p.Fill([](glm::vec2 q) { return SdRoundedBox(q, {19, 24}, {23, 34}, 1); }, Rgb(0xb8bcc6));
-    p.Fill([](glm::vec2 q) { return SdRoundedBox(q, {41, 24}, {45, 34}, 1); }, Rgb(0xb8bcc6));
-    p.FillOutlined(
-        [](glm::vec2 q) {
-            return SdRoundedBox(q, {12, 30}, {52, 60}, 6);
-        },
-        Rgb(0xf2b41c), Rgb(0x9a6a06), 2.0f);
-    p.Fill(
-        [](glm::vec2 q) {
-            return std::min(SdCircle(q, {32, 41}, 4.5f), SdCapsule(q, {32, 42}, {32, 51}, 2));
-        },
-        dark);
-    return p.Finish("ui:lock");
+    p.Fill(Scaled(
+               [](glm::vec2 q) {
+                   return std::max(std::abs(SdCircle(q, {32, 26}, 13)) - 4.0f, q.y - 30.0f);
+               },
+               s),
+           Rgb(0xb8bcc6));
+    p.Fill(Scaled([](glm::vec2 q) { return SdRoundedBox(q, {19, 24}, {23, 34}, 1); }, s), Rgb(0xb8bcc6));
+    p.Fill(Scaled([](glm::vec2 q) { return SdRoundedBox(q, {41, 24}, {45, 34}, 1); }, s), Rgb(0xb8bcc6));
+    p.FillOutlined(Scaled(
+                       [](glm::vec2 q) {
+                           return SdRoundedBox(q, {12, 30}, {52, 60}, 6);
+                       },
+                       s),
+                   Rgb(0xf2b41c), Rgb(0x9a6a06), 2.0f * s);
+    p.Fill(Scaled(
+               [](glm::vec2 q) {
+                   return std::min(SdCircle(q, {32, 41}, 4.5f), SdCapsule(q, {32, 42}, {32, 51}, 2));
+               },
+               s),
+           dark);
+    return p.Finish(id);
 }
 
 std::shared_ptr<Sprite> WeaponArrow() {
@@ -179,15 +190,116 @@ std::shared_ptr<Sprite> Crosshair() {
     return p.Finish("ui:crosshair");
 }
 
+// The hand of the shop's first-purchase tutorial, its finger pointing straight up.
+std::shared_ptr<Sprite> PointingHand() {
+    SpritePainter p(96, 128);
+    auto hand = [](glm::vec2 q) {
+        return std::min({SdCapsule(q, {34, 14}, {34, 66}, 9),       // pointing finger
+                         SdRoundedBox(q, {24, 58}, {80, 118}, 16),  // palm
+                         SdCapsule(q, {49, 62}, {49, 74}, 8.5f), SdCapsule(q, {62, 64}, {62, 76}, 8),
+                         SdCapsule(q, {74, 68}, {74, 80}, 7),
+                         SdCapsule(q, {26, 90}, {12, 72}, 8.5f)});  // thumb
+    };
+    p.FillOutlined(hand, VerticalShade(glm::vec4(1.0f), Rgb(0xe9e4dc), 10, 118), Rgb(0x222222, 0.9f), 3.0f);
+    p.Fill([](glm::vec2 q) { return SdRoundedBox(q, {26, 112}, {78, 126}, 4); }, Rgb(0x3a78d8));  // cuff
+    p.Fill(
+        [](glm::vec2 q) {
+            return SdCapsule(q, {31, 22}, {31, 34}, 2.5f);
+        },
+        Rgb(0xffffff, 0.8f));  // nail shine
+    return p.Finish("ui:hand");
+}
+
+// Shop button bases: an owned weapon's is bright, a locked one's dark. Their size is the button's.
+std::shared_ptr<Sprite> ShopBase(const char* id, uint32_t top, uint32_t bottom, uint32_t edge) {
+    SpritePainter p(150, 180);
+    p.Fill(
+        [](glm::vec2 q) {
+            return SdRoundedBox(q, {2, 6}, {148, 178}, 18);
+        },
+        Rgb(0x000000, 0.35f));  // shadow
+    p.FillOutlined(
+        [](glm::vec2 q) {
+            return SdRoundedBox(q, {2, 2}, {148, 172}, 18);
+        },
+        VerticalShade(Rgb(top), Rgb(bottom), 2, 172), Rgb(edge), 3.0f);
+    p.Fill(
+        [](glm::vec2 q) {
+            return SdRoundedBox(q, {10, 8}, {140, 18}, 5);
+        },
+        Rgb(0xffffff, 0.18f));  // gloss
+    return p.Finish(id);
+}
+
+// Loadout slot bases: the active weapon's glows gold.
+std::shared_ptr<Sprite> SlotBase(const char* id, bool selected) {
+    SpritePainter p(88, 88);
+    if (selected) {
+        p.Fill(
+            [](glm::vec2 q) {
+                return SdRoundedBox(q, {0, 0}, {88, 88}, 18);
+            },
+            Rgb(0xffd34d, 0.45f));  // glow
+        p.FillOutlined(
+            [](glm::vec2 q) {
+                return SdRoundedBox(q, {4, 4}, {84, 84}, 15);
+            },
+            VerticalShade(Rgb(0x5a4a1c), Rgb(0x3a2f12), 4, 84), Rgb(0xffd34d), 4.0f);
+    } else {
+        p.FillOutlined(
+            [](glm::vec2 q) {
+                return SdRoundedBox(q, {6, 6}, {82, 82}, 14);
+            },
+            VerticalShade(Rgb(0x34343e, 0.9f), Rgb(0x1e1e24, 0.9f), 6, 82), Rgb(0x6a6a78), 2.0f);
+    }
+    return p.Finish(id);
+}
+
+// A weapon's picture at half its size, for the loadout slots: each pixel the average of four.
+std::shared_ptr<Sprite> Halved(const std::string& source, std::string id) {
+    const std::shared_ptr<Sprite> big = engine::MakeSprite(source);
+    auto small = std::make_shared<Sprite>();
+    small->id = std::move(id);
+    small->width = big->width / 2;
+    small->height = big->height / 2;
+    small->pixels.resize(static_cast<size_t>(small->width) * small->height * 4);
+    for (int y = 0; y < small->height; ++y)
+        for (int x = 0; x < small->width; ++x) {
+            // Colours weighted by alpha, so transparent pixels do not darken the edges.
+            glm::vec4 sum(0.0f);
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const glm::vec4 c(big->At(2 * x + dx, 2 * y + dy));
+                    sum += glm::vec4(glm::vec3(c) * c.a / 255.0f, c.a);
+                }
+            const glm::vec3 colour = sum.a > 0.0f ? glm::vec3(sum) / (sum.a / 255.0f) : glm::vec3(0.0f);
+            const size_t i = (static_cast<size_t>(y) * small->width + x) * 4;
+            for (int c = 0; c < 3; ++c)
+                small->pixels[i + c] = static_cast<uint8_t>(std::lround(std::clamp(colour[c], 0.0f, 255.0f)));
+            small->pixels[i + 3] = static_cast<uint8_t>(std::lround(sum.a / 4.0f));
+        }
+    return small;
+}
+
 const engine::SpriteRecipes kGameIcons({
     {"ui:coin", Coin},
-    {"ui:lock", Lock},
+    {"ui:lock", [] { return Lock("ui:lock", 64); }},
+    {"ui:lock_large", [] { return Lock("ui:lock_large", 128); }},
     {"ui:weapon_arrow", WeaponArrow},
     {"ui:weapon_sword", WeaponSword},
     {"ui:weapon_nuke", WeaponNuke},
     {"ui:weapon_grenade", WeaponGrenade},
     {"ui:swipe", Swipe},
     {"ui:crosshair", Crosshair},
+    {"ui:hand", PointingHand},
+    {"ui:shop_owned", [] { return ShopBase("ui:shop_owned", 0x4f8fe8, 0x24539e, 0xa9ccff); }},
+    {"ui:shop_locked", [] { return ShopBase("ui:shop_locked", 0x50505c, 0x2a2a32, 0x7a7a88); }},
+    {"ui:slot", [] { return SlotBase("ui:slot", false); }},
+    {"ui:slot_selected", [] { return SlotBase("ui:slot_selected", true); }},
+    {"ui:bar_arrow", [] { return Halved("ui:weapon_arrow", "ui:bar_arrow"); }},
+    {"ui:bar_sword", [] { return Halved("ui:weapon_sword", "ui:bar_sword"); }},
+    {"ui:bar_nuke", [] { return Halved("ui:weapon_nuke", "ui:bar_nuke"); }},
+    {"ui:bar_grenade", [] { return Halved("ui:weapon_grenade", "ui:bar_grenade"); }},
 });
 
 }  // namespace

@@ -14,7 +14,7 @@ const engine::RecordRegistration<WeaponSelectionUISprite_> kSpriteRecord(
         r.Field("weaponsprite", &WeaponSelectionUISprite_::weaponsprite);
         r.Field("selectedweaponsprite", &WeaponSelectionUISprite_::selectedweaponsprite);
         r.Field("weaponname", &WeaponSelectionUISprite_::weaponname);
-        r.Field("weapon", &WeaponSelectionUISprite_::weapon);
+        r.Field("weapon", &WeaponSelectionUISprite_::weapon, Weapon::All);
     });
 
 const engine::Registration<UIManager> kRegistration("UIManager", [](auto& t) {

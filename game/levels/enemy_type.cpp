@@ -5,7 +5,9 @@
 namespace game {
 namespace {
 const engine::RecordRegistration<EnemyType> kRegistration("EnemyType", [](auto& r) {
-    r.Field("enemyType", &EnemyType::enemyType);
+    r.Field("enemyType", &EnemyType::enemyType,
+            {EnemyType::EnemyUnarmored, EnemyType::EnemyArcher, EnemyType::EnemySpear,
+             EnemyType::EnemyGaintUnarmored});
     r.Field("Run", &EnemyType::Run);
     r.Field("Hide", &EnemyType::Hide);
 });

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <stdexcept>
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/analytics/caught_failures.h"
@@ -16,6 +20,7 @@
 #include "game/flow/game_keys.h"
 #include "game/flow/require.h"
 #include "game/interface/ui_manager.h"
+#include "game/interface/weapon_selection_ui_manager.h"
 #include "game/levels/level_info.h"
 
 namespace game {
@@ -30,6 +35,45 @@ const engine::Registration<LevelManager> kRegistration("LevelManager", [](auto& 
 
 GameKeys& Keys() {
     return Require(GameKeys::instance, "GameKeys");
+}
+
+// The shop's first-purchase tutorial lifts its button this long after the level starts.
+constexpr float kShopTutorialDelay = 0.25f;
+
+// Pooled projectiles that leave the level are parked out of the physics world: the box around
+// the level's fixed solids (its ground and fences), grown by a margin wider than a grenade's
+// blast. Nothing bounds it from above: a high lob comes back down.
+constexpr float kParkMargin = 10.0f;
+constexpr float kNoCeiling = 1.0e6f;
+
+void SetLevelBounds(engine::Engine& engine, const engine::Object& level) {
+    bool any = false;
+    engine::WorldBox box;
+    for (const engine::Collider* c : level.GetComponentsInChildren<engine::Collider>(false)) {
+        if (c->isTrigger || !c->isActiveAndEnabled() || c->object().GetComponentInParent<engine::RigidBody>())
+            continue;
+        const engine::WorldBox b = c->WorldBounds();
+        box.min = any ? glm::min(box.min, b.min) : b.min;
+        box.max = any ? glm::max(box.max, b.max) : b.max;
+        any = true;
+    }
+    if (!any) {
+        engine.physics().ClearActiveBounds();
+        return;
+    }
+    box.max.y = kNoCeiling;
+    engine.physics().SetActiveBounds(box.min, box.max, kParkMargin);
+}
+
+// Whether the entries name every position 0 to size - 1 once.
+bool IsPermutation(const std::vector<int32_t>& entries) {
+    std::vector<bool> seen(entries.size(), false);
+    for (int32_t index : entries) {
+        if (index < 0 || static_cast<size_t>(index) >= entries.size() || seen[static_cast<size_t>(index)])
+            return false;
+        seen[static_cast<size_t>(index)] = true;
+    }
+    return true;
 }
 
 LevelRandomization IdentityOrder(size_t count) {
@@ -147,6 +191,7 @@ void LevelManager::NormalLevelStart() {
         summary->BeginAttempt(info->LevelName, shown, engine().time().now);
     copy.transform().SetParent(&LevelParent->transform());
     copy.SetActive(true);
+    SetLevelBounds(engine(), copy);
     info->createEnemies();
     info->SendWithWave();
 
@@ -159,8 +204,15 @@ void LevelManager::NormalLevelStart() {
         ui.MainMenuTapToStartText->text = "SWIPE AROUND AND KILL ENEMY";
         return;
     }
-    // The forced first-purchase tutorial of the weapon shop starts here once the shop exists.
-    Show(ui.TutorialDialogue, keys.GetFirstWeaponBuyTutorialCheck() == 0);
+    const bool firstPurchasePending = keys.GetFirstWeaponBuyTutorialCheck() == 0;
+    if (firstPurchasePending) {
+        if (WeaponSelectionUIManager* shop = WeaponSelectionUIManager::instance)
+            shop->ForceFullTutoriaDelay(true, kShopTutorialDelay);
+        else
+            spdlog::error(
+                "no WeaponSelectionUIManager in the scene: the first-purchase tutorial cannot lift a button");
+    }
+    Show(ui.TutorialDialogue, firstPurchasePending);
     Show(ui.WeaponSelectionUIDialogue, true);
     ui.MainMenuTapToStartText->text = "TAP TO START";
 }
@@ -174,12 +226,26 @@ void LevelManager::LevelsArrayReshuffle() {
     GameKeys& keys = Keys();
     LevelRandomization order = keys.GetLevelRandomizationOrder();
     if (order.order.size() < Levels.size()) order.order.resize(Levels.size(), 0);
+    std::vector<int32_t> drawn(Levels.size());
     for (int i = 0; i < count; ++i) {
         std::string digits;
         for (char ch : Levels[static_cast<size_t>(i)]->object().name)
             if (std::isdigit(static_cast<unsigned char>(ch))) digits += ch;
-        order.order[static_cast<size_t>(i)] = digits.empty() ? i : std::stoi(digits);
+        int32_t index = -1;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        drawn[static_cast<size_t>(i)] =
+            ec == std::errc() && end == digits.data() + digits.size() ? index : -1;
     }
+    // The names carry the authored indices only once the stored order was applied; names that do
+    // not (the order was never applied) would store levels twice and leave others out for ever.
+    if (!IsPermutation(drawn)) {
+        spdlog::warn("the level names hold no authored order; the next pass takes a fresh shuffle");
+        for (int i = 0; i < count; ++i) drawn[static_cast<size_t>(i)] = i;
+        for (int i = 0; i < count; ++i)
+            std::swap(drawn[static_cast<size_t>(i)],
+                      drawn[static_cast<size_t>(engine().random().Range(i, count))]);
+    }
+    std::copy(drawn.begin(), drawn.end(), order.order.begin());
     keys.SetLevelRandomizationOrder(order);
 }
 

@@ -75,6 +75,9 @@ void LauchPoint::LateFrame() {
     const float launchSpeed = Require(ArrowsManager::instance, "ArrowsManager").ArrowRange;
     const engine::Transform& from = origin->transform();
     predictor->Predict(from.position(), from.forward() * launchSpeed, engine().physics().gravity(), 0.0f);
+    // The path is never shown: the line the predictor makes stays hidden until it is taken over.
+    if (!LR)
+        if (engine::LineRenderer* made = predictor->line()) made->SetEnabled(false);
 
     engine::LineRenderer* line = LR.Get();
     engine::Object* cross = CrossHair.Get();

@@ -18,7 +18,7 @@
 namespace game {
 namespace {
 const engine::Registration<PlayerController> kRegistration("PlayerController", [](auto& t) {
-    t.Field("SelectedWeapon", &PlayerController::SelectedWeapon);
+    t.Field("SelectedWeapon", &PlayerController::SelectedWeapon, Weapon::All);
     t.Field("PlayerHealth", &PlayerController::PlayerHealth);
     t.Field("LaunchPoint_", &PlayerController::LaunchPoint_);
     t.Operation("Launch", &PlayerController::Launch);

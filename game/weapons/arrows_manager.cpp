@@ -22,6 +22,10 @@ const engine::Registration<ArrowsManager, WeaponManager> kRegistration("ArrowsMa
 
 void ArrowsManager::CreateArrows() {
     CreateRing(Arrows, ArrowPrefab, kPoolSize, "ArrowPrefab");
+    // One that leaves the level is never seen again: it waits out of the physics world until
+    // it is handed out again.
+    for (auto& item : Arrows)
+        if (engine::RigidBody* body = item->rig.Get()) body->parkOutsideBounds = true;
 }
 
 ArrowInfo* ArrowsManager::GetArrow() {

@@ -28,6 +28,10 @@ constexpr const char* kGrenadeTag = "Grenade";
 
 void GrenadeManager::CreateGrenades() {
     CreateRing(Grenades, GrenadePrefab, kPoolSize, "GrenadePrefab");
+    // One that leaves the level is never seen again: it waits out of the physics world until
+    // it is handed out again.
+    for (auto& item : Grenades)
+        if (engine::RigidBody* body = item->rig.Get()) body->parkOutsideBounds = true;
 }
 
 GrenadeInfo* GrenadeManager::GetGrenade() {

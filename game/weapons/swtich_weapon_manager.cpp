@@ -10,13 +10,17 @@
 #include "engine/core/object.h"
 #include "engine/core/type_registry.h"
 #include "engine/media/audio_source.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/game_keys.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/player_manager.h"
 #include "game/flow/require.h"
 #include "game/interface/sounds_manager.h"
 #include "game/interface/ui_manager.h"
+#include "game/interface/weapon_selected_ui_info.h"
+#include "game/interface/weapon_selection_ui_manager.h"
 #include "game/levels/level_info.h"
 #include "game/levels/level_manager.h"
 #include "game/player/player_controller.h"
@@ -27,7 +31,7 @@ namespace game {
 namespace {
 const engine::RecordRegistration<weapons_> kWeaponsRecord("weapons_", [](auto& t) {
     t.Field("switchtime", &weapons_::switchtime);
-    t.Field("weapon", &weapons_::weapon);
+    t.Field("weapon", &weapons_::weapon, Weapon::All);
 });
 const engine::Registration<SwtichWeaponManager> kRegistration("SwtichWeaponManager", [](auto& t) {
     t.Field("weapon", &SwtichWeaponManager::weapon);
@@ -115,8 +119,11 @@ void SwtichWeaponManager::Frame() {
         timerBuffer_ = FormatTimer(timeleft);
         if (text->text != timerBuffer_) text->text = timerBuffer_;
     }
-    // The active slot's grey fill (1 - timeleft / totaltime) belongs to the selection screen's
-    // loadout slots, which are not part of this build.
+    // The active slot greys over as its period runs out.
+    if (WeaponSelectedUIInfo* slot = CurrentSelectWeaponUI.Get()) {
+        const float elapsed = totaltime > 0.0f ? 1.0f - timeleft / totaltime : 1.0f;
+        slot->GreyImage->SetFillAmount(std::clamp(elapsed, 0.0f, 1.0f));
+    }
 }
 
 void SwtichWeaponManager::SwitchWeapon(float time) {
@@ -146,9 +153,20 @@ engine::Routine SwtichWeaponManager::DelaySwitchWeapon(float time) {
     }
     start_ = true;
     StopWeapons();
-    AttackWithSelectedWeapon(CurrentWeapons.Weapons[static_cast<size_t>(counter)]);
-    // The loadout slots' grey fills and selection marks are redrawn here by the selection screen,
-    // which is not part of this build.
+    const Weapon::Weapon_ active = CurrentWeapons.Weapons[static_cast<size_t>(counter)];
+    AttackWithSelectedWeapon(active);
+    WeaponSelectionUIManager* slots = WeaponSelectionUIManager::instance;
+    if (!slots) co_return;
+    // The slots already used in this cycle stay grey; a new cycle clears them all.
+    if (counter != 0) {
+        if (WeaponSelectedUIInfo* previous = CurrentSelectWeaponUI.Get())
+            previous->GreyImage->SetFillAmount(1.0f);
+    } else {
+        slots->OnOffAllTimeIndicatorWeaponSelectedUIBtnsInfo(false);
+    }
+    CurrentSelectWeaponUI = slots->GetWeaponSelectedUIInfo(active);
+    slots->UpdateBtnsSelectedUI();
+    slots->UpdateSelectedBtnUI(CurrentSelectWeaponUI.Get(), true);
 }
 
 void SwtichWeaponManager::StopWeapons() {
@@ -168,7 +186,7 @@ void SwtichWeaponManager::AttackWithSelectedWeapon(Weapon::Weapon_ w) {
 }
 
 int SwtichWeaponManager::LoadoutCapacity() const {
-    // The selection screen's slot count decides this once the shop exists.
+    if (const WeaponSelectionUIManager* slots = WeaponSelectionUIManager::instance) return slots->SlotCount();
     return kDefaultLoadoutSlots;
 }
 
@@ -189,16 +207,31 @@ void SwtichWeaponManager::BuyWeapon(Weapon::Weapon_ w, engine::AudioSource* butt
         sounds->PlaySound(sounds->WeaponUpgradeSound, buttonSource, 0.5f);
     if (AlreadyExistInCurrentWeapon(w)) return;
     GameKeys& keys = Keys();
+    const WeaponKind* kind = FindWeaponKind(w);
+    const char* name = kind ? kind->name : "unknown";
     if (keys.GetWeaponLockStatus(w) != 0) {
         AddNewWeapon(w);
+        CountInRun(engine(), "selections", name);
     } else {
-        if (const WeaponKind* kind = FindWeaponKind(w)) kind->Buy(keys.GetCoins());
+        const int before = keys.GetCoins();
+        if (kind) kind->Buy(before);
+        if (keys.GetWeaponLockStatus(w) != 0) {
+            const int after = keys.GetCoins();
+            CountInRun(engine(), "purchases", name);
+            CountInRun(engine(), "coinsSpent", before - after);
+            CountInRun(engine(), "purchaseBalances",
+                       std::string(name) + ": " + std::to_string(before) + " -> " + std::to_string(after));
+        }
         if (keys.GetFirstWeaponBuyTutorialCheck() == 0) {
             keys.SetFirstWeaponBuyTutorialCheck(1);
-            // The selection screen's ForceFullTutorial(false) ends the first-buy tutorial here.
+            if (WeaponSelectionUIManager* shop = WeaponSelectionUIManager::instance)
+                shop->ForceFullTutorial(false);
         }
     }
-    // The selection screen redraws its shop buttons and loadout slots here.
+    if (WeaponSelectionUIManager* shop = WeaponSelectionUIManager::instance) {
+        shop->UpdateBtns();
+        shop->UpdateBtnsSelectedUI();
+    }
 }
 
 bool SwtichWeaponManager::AlreadyExistInCurrentWeapon(Weapon::Weapon_ w) const {

@@ -19,6 +19,7 @@ class Object;
 namespace game {
 
 class WeaponInfo;
+class WeaponSelectedUIInfo;
 
 // One weapon's switch time (a plain value record, authored in the scene).
 class weapons_ {
@@ -37,7 +38,7 @@ class SwtichWeaponManager : public engine::Component {
     engine::Ref<engine::Text> timerText;
     engine::Ref<engine::AudioSource> AS;
 
-    // Loadout slots when the selection screen does not say otherwise.
+    // Loadout slots when the scene has no selection screen.
     static constexpr int kDefaultLoadoutSlots = 3;
 
     void Wake() override;
@@ -52,8 +53,9 @@ class SwtichWeaponManager : public engine::Component {
     void StopWeapons();
     // Appends `w` to the loadout (dropping the oldest entry when it is full) and saves it.
     void AddNewWeapon(Weapon::Weapon_ w);
-    // A shop button: `buttonSource` is the button's own audio source. Selects an owned weapon,
-    // otherwise tries to buy it with the stored coin balance.
+    // A shop button: `buttonSource` is the button's own audio source, for the purchase sound.
+    // Selects an owned weapon, otherwise tries to buy it with the stored coin balance; the first
+    // press of a locked weapon ends the first-purchase tutorial. Then the shop is redrawn.
     void BuyWeapon(Weapon::Weapon_ w, engine::AudioSource* buttonSource);
     bool AlreadyExistInCurrentWeapon(Weapon::Weapon_ w) const;
     // Index of the first occurrence of `w` in the loadout, -1 if absent.
@@ -70,8 +72,10 @@ class SwtichWeaponManager : public engine::Component {
     float timeLeft() const { return timeleft; }
     float totalTime() const { return totaltime; }
     bool started() const { return start_; }
-    // The number of loadout slots.
+    // The number of loadout slots of the selection screen.
     int LoadoutCapacity() const;
+    // The slot of the active weapon; none before the first switch.
+    WeaponSelectedUIInfo* currentSlot() const { return CurrentSelectWeaponUI.Get(); }
 
   private:
     float GetTime(Weapon::Weapon_ w) const;
@@ -85,6 +89,7 @@ class SwtichWeaponManager : public engine::Component {
     float timeleft = 0.0f;
     float totaltime = 0.0f;
     bool start_ = false;
+    engine::Ref<WeaponSelectedUIInfo> CurrentSelectWeaponUI;
     engine::RoutineHandle SwitchWeaponCor;
     std::string timerBuffer_;
 };

@@ -76,16 +76,19 @@ void WeaponManager::BuyWithCoins(int balance) {
     if (keys.GetWeaponLockStatus(weapon_) != 0) return;
     const int price = keys.GetWeaponPrice(weapon_);
     if (balance < price) return;
-    keys.SetWeaponLockStatus(weapon_, 1);
-    if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->AddNewWeapon(weapon_);
-    if (GameCurrencyHandler* coins = GameCurrencyHandler::instance) {
-        coins->AddToCoins(-price);
-        coins->SaveCoins();
-        coins->UpdateUI();
-    } else {
-        // Without the coin counter the balance is still charged, so a purchase is never free.
-        keys.SetCoins(std::max(0, keys.GetCoins() - price));
-    }
+    // The lock, the loadout and the balance land together: a weapon is never owned unpaid.
+    keys.SaveTogether([&] {
+        keys.SetWeaponLockStatus(weapon_, 1);
+        if (SwtichWeaponManager* switcher = SwtichWeaponManager::instance) switcher->AddNewWeapon(weapon_);
+        if (GameCurrencyHandler* coins = GameCurrencyHandler::instance) {
+            coins->AddToCoins(-price);
+            coins->SaveCoins();
+            coins->UpdateUI();
+        } else {
+            // Without the coin counter the balance is still charged, so a purchase is never free.
+            keys.SetCoins(std::max(0, keys.GetCoins() - price));
+        }
+    });
 }
 
 }  // namespace game

@@ -55,6 +55,11 @@ PlayedRun Play(const std::vector<std::string>& setup, const std::string& args) {
     r.out = run.out;
     std::ifstream in(file);
     r.summary = nlohmann::json::parse(in, nullptr, false);
+    // Wall-clock frame times are the machine's, not the run's: they differ between equal runs.
+    if (r.summary.is_object()) {
+        EXPECT_TRUE(r.summary.contains("frameTimes"));
+        r.summary.erase("frameTimes");
+    }
     r.outbox = WithoutTimes(RunProgram("outbox dump --log-level off --data-dir " + data.str()).out);
     r.store = nlohmann::json::parse(RunProgram("store dump --log-level off --data-dir " + data.str()).out);
     return r;
@@ -99,6 +104,8 @@ TEST(FullArsenal, EveryWeaponFightsArchersSpearThrowersAndReinforcementsTheSameW
         if (a["result"] != "complete") continue;
         EXPECT_GE(a.value("coinsAwarded", 0), 5 + a.value("demolitionCoins", 0)) << a.dump();
     }
+    EXPECT_GT(totals.value("splashes", 0), 0) << "nothing fell into the water";
+    EXPECT_GT(totals.value("coinStonesCollected", 0), 0);
 
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(again.summary, first.summary);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -111,7 +112,13 @@ TEST(ProgramOptions, ABadNumberGetsOneShortLineBeforeAnyFrame) {
         {"--width 100", "--width must be from 320 to 7680"},
         {"--autoplay-after -1", "--autoplay-after must be 0 or more"},
         {"--level 0", "--level must be 1 or more"},
-        {"--level 4", "--level 4 is past the last level (the game has 3 levels)"},
+        {"--level 9", "--level 9 is past the last level (the game has 8 levels)"},
+        {"--seconds nan", "--seconds must be greater than 0"},
+        {"--frames 99999999999999999999", "--frames must be a whole number from 1 to 9223372036854775807"},
+        {"--frames 1e20", "--frames must be a whole number from 1 to 9223372036854775807"},
+        {"--frames 12abc", "--frames must be a whole number from 1 to 9223372036854775807"},
+        {"--screenshot x.png --at-frame 99999999999999999999",
+         "--at-frame must be a whole number from 1 to 9223372036854775807"},
     };
     for (const auto& [args, line] : cases) {
         // A value taken by mistake would run the game on the title for ever.
@@ -120,6 +127,24 @@ TEST(ProgramOptions, ABadNumberGetsOneShortLineBeforeAnyFrame) {
         EXPECT_EQ(r.out, std::string("barrage: ") + line + "\n") << args;
     }
     EXPECT_TRUE(std::filesystem::is_empty(data.path())) << "a refused run touched the data folder";
+}
+
+TEST(ProgramOptions, AnEmptyNameIsRefusedNotTakenForTheDefault) {
+    TempDir data, home;
+    // Were the empty folder taken for the default, it would be made under this home.
+    const std::string env = "HOME=" + home.str() + " XDG_DATA_HOME=" + home.str() + " timeout 20 ";
+    const std::string run = "--headless --frames 5 ";
+    for (const std::string& args :
+         {run + "--data-dir ''", run + "--content '' --data-dir " + data.str(),
+          run + "--scene '' --data-dir " + data.str(), run + "--summary '' --data-dir " + data.str(),
+          std::string("store dump --data-dir ''"), std::string("store reset --data-dir ''")}) {
+        auto r = RunProgram(args, env);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+        EXPECT_EQ(r.out.rfind("barrage: ", 0), 0u) << args << ": " << r.out;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 TEST(ProgramOptions, VersionPrintsTheVersion) {

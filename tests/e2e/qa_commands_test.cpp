@@ -33,7 +33,7 @@ TEST(StoreSet, SetsCheckedValuesThatOutliveTheGamesFirstStart) {
     for (const char* w : {"WeaponLockStatus2", "WeaponLockStatus3"}) ASSERT_EQ(Set(data, w, "1").status, 0);
     ASSERT_EQ(Set(data, "Coins", "500").status, 0);
     ASSERT_EQ(Set(data, "CurrentSelectedWeapons", R"({ "Weapons": [0, 1, 2, 3] })").status, 0);
-    ASSERT_EQ(Set(data, "LevelsRandomizationOrder", R"({"order":[2,0,1]})").status, 0);
+    ASSERT_EQ(Set(data, "LevelsRandomizationOrder", R"({"order":[2,0,1,3,4,5,6,7]})").status, 0);
 
     // The first start finds its first-run keys already written, so it keeps the values set here.
     auto run = RunProgram("--headless --frames 120 --log-level warn --data-dir " + data.str());
@@ -44,7 +44,7 @@ TEST(StoreSet, SetsCheckedValuesThatOutliveTheGamesFirstStart) {
     EXPECT_EQ(store["WeaponLockStatus3"], 1);
     EXPECT_EQ(store["WeaponPrice3"], 100);
     EXPECT_EQ(store["CurrentSelectedWeapons"], R"({"Weapons":[0,1,2,3]})");
-    EXPECT_EQ(store["LevelsRandomizationOrder"], R"({"order":[2,0,1]})");
+    EXPECT_EQ(store["LevelsRandomizationOrder"], R"({"order":[2,0,1,3,4,5,6,7]})");
 }
 
 TEST(StoreSet, ABadKeyOrValueExitsWithStatusTwoAndChangesNothing) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,10 @@ struct Played {
 
 Played What(const fs::path& data, const fs::path& summary) {
     const std::string where = " --log-level off --data-dir " + data.string();
-    return {RunProgram("outbox dump" + where).out, RunProgram("store dump" + where).out, Read(summary)};
+    // Frame times are wall-clock measurements, the one part of a summary a replay cannot repeat.
+    nlohmann::json s = nlohmann::json::parse(Read(summary), nullptr, false);
+    if (s.is_object()) s.erase("frameTimes");
+    return {RunProgram("outbox dump" + where).out, RunProgram("store dump" + where).out, s.dump(1)};
 }
 
 class Replays : public testing::Test {

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace testing_support {
 
 class TempContent {
@@ -26,6 +28,26 @@ class TempContent {
 
   private:
     std::filesystem::path dir_;
+};
+
+// A throw-away copy of the authored content folder, to change one file of it.
+class ContentCopy {
+  public:
+    ContentCopy() {
+        std::filesystem::copy(
+            BARRAGE_CONTENT_DIR, files_.dir(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::filesystem::path& dir() const { return files_.dir(); }
+    std::string File(const std::string& relative) const { return (dir() / relative).string(); }
+    nlohmann::json Read(const std::string& relative) const {
+        return nlohmann::json::parse(std::ifstream(dir() / relative));
+    }
+    void Write(const std::string& relative, const nlohmann::json& j) { files_.Write(relative, j.dump(1)); }
+    void WriteText(const std::string& relative, const std::string& text) { files_.Write(relative, text); }
+
+  private:
+    TempContent files_;
 };
 
 }  // namespace testing_support

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "engine/content/component_checks.h"
 #include "engine/content/content_library.h"
+#include "engine/content/scene_requirements.h"
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 #include "tests/engine/content_fixture.h"
@@ -190,6 +194,21 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndTheJsonPath) {
         {"override member of the wrong type", "scenes/Bad.json",
          R"({"objects": [{"instance": "squad", "overrides": {"Leader": {"scale": "big"}}}]})",
          "/objects/0/overrides/Leader/scale: expected an array of 3 numbers"},
+        {"number beyond a double", "scenes/Bad.json",
+         R"({"objects": [{"components": [{"type": "TestLinker", "speed": 1e400}]}]})",
+         "/objects/0/components/0/speed: a number out of range"},
+        {"number beyond a float", "scenes/Bad.json",
+         R"({"objects": [{"components": [{"type": "TestLinker", "speed": -1e39}]}]})",
+         "/objects/0/components/0/speed: expected a number within the range of a float"},
+        {"whole number beyond its type", "templates/squad.json",
+         R"({"components": [{"type": "TestLinker", "waves": [{"count": 1099511627776}]}]})",
+         "/components/0/waves/0/count: expected a whole number from -2147483648 to 2147483647"},
+        {"layer number beyond an int", "scenes/Bad.json", R"({"objects": [{"layer": 4294967296}]})",
+         "/objects/0/layer: layer must be 0 to 31"},
+        {"syntax error inside an array", "scenes/Bad.json",
+         R"({"objects": [{"name": "x", "position": [1, 2, }]})", "/objects/0/position/2: malformed JSON"},
+        {"unterminated text", "scenes/Bad.json", R"({"objects": [{"name": "x)",
+         "/objects/0/name: malformed JSON"},
     };
     for (const Case& c : cases) {
         testing_support::TempContent f;
@@ -221,6 +240,247 @@ TEST_F(ContentFiles, OperationsRunByName) {
     EXPECT_TRUE(engine::InvokeOperation(l, "Bump", 3));
     EXPECT_FALSE(engine::InvokeOperation(l, "Missing"));
     EXPECT_EQ(l.calls, 3);
+}
+
+// ---- ranges, nesting and checks ----
+
+enum class Mode : uint8_t { Off = 0, On = 1, Boost = 5 };
+
+class Ranges : public engine::Component {
+  public:
+    int8_t tiny = 0;
+    uint16_t port = 0;
+    int32_t count = 0;
+    int64_t big = 0;
+    uint64_t huge = 0;
+    Mode mode = Mode::Off;
+};
+const engine::Registration<Ranges> kRanges("TestRanges", [](auto& t) {
+    t.Field("tiny", &Ranges::tiny);
+    t.Field("port", &Ranges::port);
+    t.Field("count", &Ranges::count);
+    t.Field("big", &Ranges::big);
+    t.Field("huge", &Ranges::huge);
+    t.Field("mode", &Ranges::mode, {Mode::Off, Mode::On, Mode::Boost});
+});
+
+TEST_F(ContentFiles, WholeNumbersAndEnumerationsTakeOnlyWhatTheirTypeHolds) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* expected;  // the value read back, or nullptr when the load must fail
+    };
+    const Case cases[] = {
+        {"tiny", "127", "127"},
+        {"tiny", "-128", "-128"},
+        {"tiny", "128", nullptr},
+        {"tiny", "-129", nullptr},
+        {"port", "65535", "65535"},
+        {"port", "65536", nullptr},
+        {"port", "-1", nullptr},
+        {"count", "2147483647", "2147483647"},
+        {"count", "2147483648", nullptr},
+        {"count", "1099511627776", nullptr},
+        {"count", "2.5", nullptr},
+        {"big", "-9223372036854775808", "-9223372036854775808"},
+        {"big", "9223372036854775808", nullptr},
+        {"huge", "18446744073709551615", "18446744073709551615"},
+        {"huge", "18446744073709551616", nullptr},  // past 64 bits it is read as a real
+        {"mode", "5", "5"},
+        {"mode", "2", nullptr},
+        {"mode", "-1", nullptr},
+        {"mode", "261", nullptr},  // 5 once truncated to 8 bits
+        {"mode", "1099511627776", nullptr},
+        {"mode", "\"On\"", nullptr},
+    };
+    engine::ContentLibrary lib(files.dir());
+    for (const Case& c : cases) {
+        const std::string text =
+            std::string(R"({"components": [{"type": "TestRanges", ")") + c.field + "\": " + c.value + "}]}";
+        SCOPED_TRACE(text);
+        if (!c.expected) {
+            try {
+                lib.BuildObject(nlohmann::json::parse(text), "ranges.json");
+                ADD_FAILURE() << "loaded";
+            } catch (const engine::ContentError& e) {
+                EXPECT_NE(std::string(e.what()).find(std::string("/components/0/") + c.field + ": expected"),
+                          std::string::npos)
+                    << e.what();
+            }
+            continue;
+        }
+        auto o = lib.BuildObject(nlohmann::json::parse(text), "ranges.json");
+        const Ranges& r = *o->GetComponent<Ranges>();
+        const std::map<std::string, std::string> read = {
+            {"tiny", std::to_string(r.tiny)},   {"port", std::to_string(r.port)},
+            {"count", std::to_string(r.count)}, {"big", std::to_string(r.big)},
+            {"huge", std::to_string(r.huge)},   {"mode", std::to_string(static_cast<int>(r.mode))}};
+        EXPECT_EQ(read.at(c.field), c.expected);
+    }
+}
+
+// `levels` objects, each the only child of the one before.
+nlohmann::json NestedObjects(int levels) {
+    nlohmann::json top = {{"name", "0"}};
+    nlohmann::json* at = &top;
+    for (int i = 1; i < levels; ++i) {
+        (*at)["children"] = nlohmann::json::array({{{"name", std::to_string(i)}}});
+        at = &(*at)["children"][0];
+    }
+    return top;
+}
+
+TEST_F(ContentFiles, NestingDeeperThanTheLimitsIsRefusedWithoutRunningOutOfStack) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* file;      // the file the message names
+        const char* expected;  // nullptr: loads
+    };
+    const std::string tall = NestedObjects(40).dump();
+    std::map<std::string, std::string> chain;
+    for (int i = 0; i < 20; ++i)
+        chain["templates/t" + std::to_string(i) + ".json"] =
+            i == 19 ? R"({"name": "end"})" : R"({"instance": "t)" + std::to_string(i + 1) + "\"}";
+    std::string deepText;  // 2,000 levels of children, as JSON text
+    for (int i = 0; i < 2000; ++i) deepText += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 2000; ++i) deepText += "]}";
+    const Case cases[] = {
+        {"2,000 levels of children",
+         {{"scenes/Deep.json", R"({"objects": [)" + deepText + "]}"}},
+         "scenes/Deep.json",
+         "nested deeper than 200 arrays and objects"},
+        {"objects deeper than the tree limit",
+         {{"scenes/Deep.json", R"({"objects": [)" + NestedObjects(65).dump() + "]}"}},
+         "scenes/Deep.json",
+         "objects nest deeper than 64 levels"},
+        {"objects at the tree limit",
+         {{"scenes/Deep.json", R"({"objects": [)" + NestedObjects(64).dump() + "]}"}},
+         "",
+         nullptr},
+        {"an instance that takes the tree past the limit",
+         {{"templates/tall.json", tall},
+          {"scenes/Deep.json", R"({"objects": [)" +
+                                   [] {
+                                       nlohmann::json o = NestedObjects(30);
+                                       nlohmann::json* at = &o;
+                                       while (at->contains("children")) at = &(*at)["children"][0];
+                                       (*at)["children"] = nlohmann::json::array({{{"instance", "tall"}}});
+                                       return o.dump();
+                                   }() +
+                                   "]}"}},
+         "scenes/Deep.json",
+         "objects nest deeper than 64 levels with the instance's objects"},
+        {"a chain of twenty templates", chain, "templates/t", "templates nest more than 16 deep"},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempContent f;
+        f.Write("scenes/Main.json", R"({"objects": []})");
+        for (const auto& [name, text] : c.files) f.Write(name, text);
+        std::string error;
+        try {
+            engine::ContentLibrary lib(f.dir());
+        } catch (const engine::ContentError& e) {
+            error = e.what();
+        }
+        if (!c.expected) {
+            EXPECT_EQ(error, "") << c.what;
+            continue;
+        }
+        EXPECT_NE(error.find(c.file), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_LT(error.size(), 400u) << c.what << ": a deep path is shortened";
+    }
+}
+
+// A check of the test linker, and a scene that needs a survivor and a partner scene.
+const engine::ComponentCheck<Linker> kLinkerCheck([](const Linker& l, engine::FieldReader& r) {
+    if (l.label != "forbidden") return;
+    r.Push("label");
+    r.Fail("a forbidden label");
+});
+class SubLinker : public Linker {};
+const engine::Registration<SubLinker, Linker> kSubLinker("TestSubLinker");
+
+TEST_F(ContentFiles, ComponentChecksRunWhereTheFileSetsTheValues) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        const char* expected;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"in the components",
+         R"({"objects": [{"components": [{"type": "TestLinker", "label": "forbidden"}]}]})",
+         "scenes/Bad.json at /objects/0/components/0/label: a forbidden label"},
+        {"through an override", R"({"objects": [{"instance": "squad",
+             "overrides": {"Leader": {"TestLinker": {"label": "forbidden"}}}}]})",
+         "scenes/Bad.json at /objects/0/overrides/Leader/TestLinker/label: a forbidden label"},
+        {"on a subclass", R"({"objects": [{"children": [
+             {"components": [{"type": "TestSubLinker", "label": "forbidden"}]}]}]})",
+         "scenes/Bad.json at /objects/0/children/0/components/0/label: a forbidden label"},
+        {"a value the check accepts",
+         R"({"objects": [{"components": [{"type": "TestLinker", "label": "fine"}]}]})", nullptr},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempContent f;
+        f.Write("scenes/Main.json", R"({"objects": []})");
+        f.Write("templates/squad.json", kSquad);
+        f.Write("scenes/Bad.json", c.scene);
+        std::string error;
+        try {
+            engine::ContentLibrary lib(f.dir());
+        } catch (const engine::ContentError& e) {
+            error = e.what();
+        }
+        if (c.expected)
+            EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        else
+            EXPECT_EQ(error, "") << c.what;
+    }
+}
+
+class Needed : public engine::Component {};
+const engine::Registration<Needed> kNeeded("TestNeeded");
+const engine::RequiredInScene<Needed> kNeedyScene("Needy", {"Partner"});
+
+TEST_F(ContentFiles, ASceneKnownByNameNeedsItsComponentsOnActiveObjectsAndItsScenes) {
+    struct Case {
+        const char* what;
+        const char* needy;
+        bool partner;
+        const char* expected;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"no such component", R"({"objects": [{"name": "a", "components": [{"type": "TestLinker"}]}]})", true,
+         "scenes/Needy.json at /objects: no active object has a TestNeeded component"},
+        {"only under an inactive object", R"({"objects": [{"name": "off", "active": false,
+             "children": [{"components": [{"type": "TestNeeded"}]}]}]})",
+         true, "no active object has a TestNeeded component"},
+        {"the scene it loads is missing", R"({"objects": [{"components": [{"type": "TestNeeded"}]}]})", false,
+         "scenes/Needy.json: the game loads the scene 'Partner'"},
+        {"deep in an instance is enough",
+         R"({"objects": [{"children": [{"components": [{"type": "TestNeeded"}]}]}]})", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempContent f;
+        f.Write("scenes/Main.json", R"({"objects": []})");
+        f.Write("scenes/Needy.json", c.needy);
+        if (c.partner) f.Write("scenes/Partner.json", R"({"objects": []})");
+        std::string error;
+        try {
+            engine::ContentLibrary lib(f.dir());
+        } catch (const engine::ContentError& e) {
+            error = e.what();
+        }
+        if (c.expected)
+            EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        else
+            EXPECT_EQ(error, "") << c.what;
+    }
+    // A scene of another name needs nothing.
+    testing_support::TempContent other;
+    other.Write("scenes/Main.json", R"({"objects": [{"name": "empty"}]})");
+    EXPECT_NO_THROW(engine::ContentLibrary{other.dir()});
 }
 
 // ---- scene loading ----

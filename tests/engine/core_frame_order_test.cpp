@@ -117,3 +117,75 @@ TEST(CoreFrameOrder, OneFrameRunsEveryPhaseInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs its frame and late-frame calls; in its frame it may switch other components on or off.
+class Switcher : public engine::Component {
+  public:
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    std::vector<engine::Component*> switchOn, switchOff;
+    void Frame() override {
+        log->push_back(name);
+        for (engine::Component* c : switchOn) c->SetEnabled(true);
+        for (engine::Component* c : switchOff) c->SetEnabled(false);
+        switchOn.clear();
+        switchOff.clear();
+    }
+    void LateFrame() override { log->push_back(name + " late"); }
+};
+
+// Frame calls only, no late frame: it is still called every frame.
+class FrameOnly : public engine::Component {
+  public:
+    int frames = 0;
+    void Frame() override { ++frames; }
+};
+
+}  // namespace
+
+// The walk keeps creation order while components are switched during it: one switched on before
+// the caller's place waits for the next frame, one after it is called in this one; one switched
+// off is not called; pooled objects switched off cost no call at all.
+TEST(CoreFrameOrder, ComponentsSwitchedDuringTheFrameWalkKeepCreationOrder) {
+    engine::Engine e;
+    std::vector<std::string> log;
+    auto make = [&](const char* name) -> Switcher& {
+        auto& s = e.CreateObject(name).AddComponent<Switcher>();
+        s.log = &log;
+        s.name = name;
+        return s;
+    };
+    Switcher& first = make("first");
+    Switcher& middle = make("middle");
+    Switcher& last = make("last");
+    Switcher& gone = make("gone");
+    FrameOnly& counted = e.CreateObject("counted").AddComponent<FrameOnly>();
+    e.RunFrame();
+    first.SetEnabled(false);
+    last.SetEnabled(false);
+    log.clear();
+
+    middle.switchOn = {&first, &last};
+    middle.switchOff = {&gone};
+    e.RunFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"middle", "last", "first late", "middle late", "last late"}));
+
+    log.clear();
+    e.RunFrame();
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"first", "middle", "last", "first late", "middle late", "last late"}));
+
+    gone.object().SetActive(false);
+    gone.SetEnabled(true);  // on, but its object is inactive
+    log.clear();
+    e.RunFrame();
+    EXPECT_EQ(log.size(), 6u);
+    gone.object().SetActive(true);
+    log.clear();
+    e.RunFrame();
+    EXPECT_EQ(log.front(), "first");
+    EXPECT_EQ(log[3], "gone");
+    EXPECT_EQ(counted.frames, 5);
+}

@@ -467,3 +467,27 @@ TEST(FractureSettings, ATemplateCannotBeDemolished) {
     EXPECT_TRUE(fracture.Demolish().empty());
     EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
 }
+
+// Settled debris leaves the physics world and keeps its pose; a fragment handed a push comes back.
+TEST(FractureDemolish, FragmentsThatSettleAreParkedWhereTheyLieUntilPushed) {
+    Engine e;
+    Ground(e);
+    Object& house = House(e);
+    e.RunFrame();
+    std::vector<Object*> fragments = house.GetComponent<Fracture>()->Demolish();
+    ASSERT_FALSE(fragments.empty());
+    for (int i = 0; i < 60 * 20 && e.physics().parkedCount() < int(fragments.size()); ++i) e.RunFrame();
+    ASSERT_EQ(e.physics().parkedCount(), int(fragments.size()));
+    const std::vector<glm::vec3> rest = Positions(fragments);
+    for (int i = 0; i < 30; ++i) e.RunFrame();
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        EXPECT_TRUE(fragments[i]->GetComponent<RigidBody>()->parked()) << fragments[i]->name;
+        EXPECT_EQ(fragments[i]->transform().position(), rest[i]) << fragments[i]->name;
+        EXPECT_GE(fragments[i]->transform().position().y, -0.1f) << fragments[i]->name;
+    }
+    RigidBody& pushed = *fragments.front()->GetComponent<RigidBody>();
+    pushed.AddForce({0, 5, 0}, ForceMode::VelocityChange);
+    UntilPhysicsStep(e);
+    EXPECT_FALSE(pushed.parked());
+    EXPECT_GT(pushed.transform().position().y, rest.front().y);
+}

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "engine/sdk/outbox.h"
+#include "engine/store/sqlite_write_fault.h"
 
 namespace {
 
@@ -20,7 +23,10 @@ class SdkOutbox : public testing::Test {
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
     }
-    ~SdkOutbox() override { fs::remove_all(dir); }
+    ~SdkOutbox() override {
+        engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::None);
+        fs::remove_all(dir);
+    }
     std::string Dump(const engine::Outbox& outbox) const {
         std::ostringstream out;
         outbox.DumpLines(out);
@@ -122,6 +128,57 @@ TEST_F(SdkOutbox, ReadingOnlyCreatesAndChangesNothing) {
     }
     EXPECT_THROW(engine::Outbox::OpenReadOnly(file()), engine::StoreError);
     EXPECT_EQ(bytes(), "definitely not SQLite");
+}
+
+TEST_F(SdkOutbox, TextThatIsNotUtf8IsPrintedOnEveryLine) {
+    auto outbox = engine::Outbox::Open(file(), clock);
+    outbox->Record("social", "LogAppEvent", Json::array({"level_complete", Json{{"level_name", "caf\xe9"}}}));
+    {
+        // Rows edited by another program: a name and arguments with bytes that are not UTF-8.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "INSERT INTO calls(sdk, call, args, at) VALUES(CAST(x'7075626cff' AS TEXT), "
+                               "'LevelStart', CAST(x'5b22ff225d' AS TEXT), 1.0);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    outbox->Record("publisher", "GameStart", Json::array());
+
+    std::istringstream lines(Dump(*outbox));
+    std::vector<Json> printed;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_TRUE(Json::accept(line)) << line;
+        printed.push_back(Json::parse(line));
+    }
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(printed[0]["args"][1]["level_name"], "caf\ufffd");
+    EXPECT_EQ(printed[1]["sdk"], "publ\ufffd");
+    EXPECT_EQ(printed[2]["call"], "GameStart");
+}
+
+TEST_F(SdkOutbox, HeldCallsKeepTheirOrderAndLandOnceWritingWorksAgain) {
+    auto outbox = engine::Outbox::Open(file(), clock);
+    outbox->Record("publisher", "GameStart", Json::array());
+    engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::DiskFull, dir.string());
+    EXPECT_THROW(outbox->Record("publisher", "LevelStart", Json::array({1, 0, 0})), engine::StoreError);
+
+    outbox->SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    outbox->Record("publisher", "LevelStart", Json::array({2, 0, 0}));
+    outbox->Record("publisher", "LevelFail", Json::array({2, 0, 0}));
+    EXPECT_TRUE(outbox->HasUnsaved());
+    EXPECT_FALSE(outbox->RetryUnsaved());
+    EXPECT_EQ(outbox->Read().size(), 1u);
+
+    engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::None);
+    outbox->Record("publisher", "LevelStart", Json::array({2, 1, 0}));
+    EXPECT_FALSE(outbox->HasUnsaved());
+    std::vector<std::string> calls;
+    for (const engine::OutboxRecord& r : engine::Outbox::Open(file(), clock)->Read())
+        calls.push_back(r.call + r.args.dump());
+    EXPECT_EQ(calls, (std::vector<std::string>{"GameStart[]", "LevelStart[2,0,0]", "LevelFail[2,0,0]",
+                                               "LevelStart[2,1,0]"}));
 }
 
 }  // namespace

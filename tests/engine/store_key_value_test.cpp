@@ -8,13 +8,22 @@
 
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/store/sqlite_write_fault.h"
+#include "tests/engine/log_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct MemoryMaker {
-    std::unique_ptr<engine::KeyValueStore> Make() { return std::make_unique<engine::MemoryStore>(); }
+    engine::MemoryStore* made = nullptr;
+    std::unique_ptr<engine::KeyValueStore> Make() {
+        auto store = std::make_unique<engine::MemoryStore>();
+        made = store.get();
+        return store;
+    }
+    // Makes every write fail as on a full disk, or lifts that.
+    void FailWrites(bool fail) { made->SetFailWrites(fail); }
 };
 
 fs::path MakeTempDir() {
@@ -25,8 +34,15 @@ fs::path MakeTempDir() {
 
 struct SqliteMaker {
     fs::path dir = MakeTempDir();
-    ~SqliteMaker() { fs::remove_all(dir); }
+    ~SqliteMaker() {
+        engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::None);
+        fs::remove_all(dir);
+    }
     std::unique_ptr<engine::KeyValueStore> Make() { return engine::SqliteStore::Open(dir / "save.db"); }
+    void FailWrites(bool fail) {
+        engine::sqlite::SetWriteFault(
+            fail ? engine::sqlite::WriteFault::DiskFull : engine::sqlite::WriteFault::None, dir.string());
+    }
 };
 
 template <class Maker>
@@ -109,6 +125,106 @@ TYPED_TEST(StoreContract, DeleteAllEmptiesTheStore) {
     EXPECT_EQ(this->store->ToJson(), nlohmann::json::object());
     this->store->SetInt("a", 2);
     EXPECT_EQ(this->store->GetInt("a"), 2);
+}
+
+TYPED_TEST(StoreContract, WritesTogetherAreReadBackInsideAndAllLand) {
+    engine::KeyValueStore& store = *this->store;
+    store.SetInt("Level", 4);
+    store.SetInt("LevelsIndex", 1);
+    store.WriteTogether([&] {
+        store.SetInt("Level", store.GetInt("Level") + 1);
+        store.WriteTogether([&] { store.SetString("LevelsRandomizationOrder", R"({"order":[1,0]})"); });
+        EXPECT_EQ(store.GetInt("Level"), 5) << "a read inside sees the batch's own write";
+        EXPECT_TRUE(store.HasKey("LevelsRandomizationOrder"));
+        store.SetInt("LevelsIndex", 2);
+    });
+    EXPECT_EQ(store.GetInt("Level"), 5);
+    EXPECT_EQ(store.GetInt("LevelsIndex"), 2);
+    EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[1,0]})");
+    EXPECT_FALSE(store.HasUnsavedWrites());
+}
+
+TYPED_TEST(StoreContract, ABatchThatCannotLandLeavesAllOfItsWritesOut) {
+    engine::KeyValueStore& store = *this->store;
+    store.SetInt("Level", 4);
+    store.SetInt("LevelsIndex", 1);
+    EXPECT_THROW(store.WriteTogether([&] {
+        store.SetInt("Level", 5);
+        store.SetInt("LevelsIndex", 2);
+        this->maker.FailWrites(true);
+    }),
+                 engine::StoreError);
+    this->maker.FailWrites(false);
+    EXPECT_EQ(store.GetInt("Level"), 4);
+    EXPECT_EQ(store.GetInt("LevelsIndex"), 1);
+    EXPECT_FALSE(store.HasUnsavedWrites());
+}
+
+TYPED_TEST(StoreContract, ABatchWhoseBodyFailsKeepsTheWritesMadeBeforeTheFailure) {
+    engine::KeyValueStore& store = *this->store;
+    EXPECT_THROW(store.WriteTogether([&] {
+        store.SetInt("Coins", 12);
+        throw std::runtime_error("the report failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(store.GetInt("Coins"), 12);
+    EXPECT_FALSE(store.HasUnsavedWrites());
+}
+
+TYPED_TEST(StoreContract, AFailedWriteThrowsAndKeepsNothingUnlessTheStoreHoldsIt) {
+    engine::KeyValueStore& store = *this->store;
+    store.SetInt("Coins", 5);
+    this->maker.FailWrites(true);
+    EXPECT_THROW(store.SetInt("Coins", 9), engine::StoreError);
+    EXPECT_EQ(store.GetInt("Coins"), 5);
+    EXPECT_FALSE(store.HasUnsavedWrites());
+}
+
+TYPED_TEST(StoreContract, HeldWritesAreReadBackAndLandOnceWritingWorksAgain) {
+    engine::KeyValueStore& store = *this->store;
+    store.SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    store.SetInt("Coins", 5);
+    testing_support::LogCapture log;
+    this->maker.FailWrites(true);
+    store.SetInt("Coins", 23);
+    store.WriteTogether([&] {
+        store.SetInt("Level", 2);
+        store.SetInt("LevelsIndex", 2);
+    });
+    EXPECT_EQ(store.GetInt("Coins"), 23);
+    EXPECT_EQ(store.GetInt("Level"), 2);
+    EXPECT_EQ(store.Entries().size(), 3u);
+    EXPECT_TRUE(store.HasUnsavedWrites());
+    EXPECT_FALSE(store.RetryUnsaved()) << "the disk is still full";
+    EXPECT_EQ(log.Lines(spdlog::level::warn).size(), 1u) << "one warning, not one a write";
+
+    this->maker.FailWrites(false);
+    EXPECT_TRUE(store.RetryUnsaved());
+    EXPECT_FALSE(store.HasUnsavedWrites());
+    EXPECT_EQ(store.GetInt("Coins"), 23);
+    EXPECT_EQ(store.GetInt("LevelsIndex"), 2);
+    EXPECT_EQ(log.Lines(spdlog::level::info).size(), 1u);
+
+    // A later failure is a new episode, and the next write lands what was held before it.
+    this->maker.FailWrites(true);
+    store.SetInt("Coins", 30);
+    this->maker.FailWrites(false);
+    store.SetInt("Gems", 1);
+    EXPECT_FALSE(store.HasUnsavedWrites());
+    EXPECT_EQ(store.GetInt("Coins"), 30);
+    EXPECT_EQ(log.Lines(spdlog::level::warn).size(), 2u);
+}
+
+TYPED_TEST(StoreContract, TextThatIsNotUtf8CanAlwaysBePrinted) {
+    const std::string bad = "caf\xe9 \xff\xfe";
+    this->store->SetString(bad, bad);
+    this->store->SetString("ok", "Ünïcödé");
+    std::string printed;
+    ASSERT_NO_THROW(printed = this->store->ToJson().dump());
+    EXPECT_EQ(nlohmann::json::parse(printed),
+              nlohmann::json::parse(
+                  "{\"caf\\ufffd \\ufffd\\ufffd\": \"caf\\ufffd \\ufffd\\ufffd\", \"ok\": \"Ünïcödé\"}"));
+    EXPECT_EQ(this->store->GetString(bad), bad) << "the stored bytes stay as they were";
 }
 
 }  // namespace

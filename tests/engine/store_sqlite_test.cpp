@@ -22,6 +22,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/store/sqlite_store.h"
+#include "engine/store/sqlite_write_fault.h"
 
 namespace {
 
@@ -376,6 +377,180 @@ TEST_F(StoreSqlite, AnUnusableStoreIsReportedWhenReadAndLeftAsItIs) {
         }
         EXPECT_EQ(Snapshot(dir), before);
     }
+}
+
+// A kill in a transaction before the write-ahead log was used (the file's creation) leaves a
+// rollback journal beside it; the copy reads the file as the next writer will roll it back to.
+TEST_F(StoreSqlite, ATransactionCutShortBeforeTheLogIsReadAsRolledBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"the creation", ""},
+        {"a change of a stored key",
+         "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT,"
+         " CHECK ((int_value IS NULL) <> (text_value IS NULL)));"
+         "INSERT INTO entries VALUES('Coins', 5, NULL);"},
+    };
+    for (const auto& [what, committed] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "live");
+        const fs::path live = dir / "live" / "save.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, committed, nullptr, nullptr, nullptr), SQLITE_OK);
+        // A one-page cache spills the open transaction into the file, as a kill would find it.
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA cache_size=1; BEGIN;"
+                               "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL,"
+                               " int_value INTEGER, text_value TEXT);"
+                               "UPDATE entries SET int_value = 9 WHERE key = 'Coins';"
+                               "CREATE TABLE filler(x);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                               " INSERT INTO filler SELECT randomblob(900) FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_GT(fs::file_size(live.string() + "-journal"), 0u);
+        fs::copy_file(live, file());
+        fs::copy_file(live.string() + "-journal", file().string() + "-journal");
+        sqlite3_close(db);
+        fs::remove_all(dir / "live");
+        const auto before = Snapshot(dir);
+
+        auto store = engine::SqliteStore::OpenReadOnly(file());
+        if (*committed) {
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(store->ToJson(), nlohmann::json({{"Coins", 5}}));
+        } else {
+            EXPECT_EQ(store, nullptr) << "nothing was stored before the cut";
+        }
+        store.reset();
+        EXPECT_EQ(Snapshot(dir), before) << "reading changed the files";
+        EXPECT_EQ(engine::SqliteStore::Open(file())->ToJson(),
+                  *committed ? nlohmann::json({{"Coins", 5}}) : nlohmann::json::object());
+    }
+}
+
+TEST_F(StoreSqlite, ABatchCutShortByAKillLandsNoneOfItsWrites) {
+    {
+        auto store = engine::SqliteStore::Open(file());
+        store->SetInt("Level", 4);
+        store->SetInt("LevelsIndex", 1);
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        try {
+            auto store = engine::SqliteStore::Open(file());
+            store->WriteTogether([&] {
+                store->SetInt("Level", 5);
+                const char marker = '!';
+                if (::write(pipeFds[1], &marker, 1) != 1) ::_exit(4);
+                for (;;) ::pause();  // killed between the two writes of the step
+            });
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(5);
+    }
+    ::close(pipeFds[1]);
+    char got = 0;
+    const ssize_t n = ::read(pipeFds[0], &got, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(n, 1) << "the child failed before its marker, status " << status;
+
+    auto store = engine::SqliteStore::Open(file());
+    EXPECT_EQ(store->GetInt("Level"), 4) << "the level number moved on without its position";
+    EXPECT_EQ(store->GetInt("LevelsIndex"), 1);
+}
+
+TEST_F(StoreSqlite, RowsThatBreakTheTablesRulesAreDamageOfTheirKeysOnly) {
+    { engine::SqliteStore::Open(file())->SetInt("Coins", 250); }
+    // Another program wrote rows with both value columns, or neither.
+    RunSql(file(),
+           "PRAGMA ignore_check_constraints=ON;"
+           "INSERT INTO entries VALUES('GameVersion1', NULL, NULL);"
+           "INSERT INTO entries VALUES('Level', 3, 'three');");
+    LogCapture log;
+    auto store = engine::SqliteStore::Open(file());
+    EXPECT_TRUE(AsideFiles(dir).empty()) << "the whole store was put aside for two rows";
+    EXPECT_EQ(store->GetInt("Coins"), 250);
+    EXPECT_TRUE(store->HasKey("GameVersion1")) << "a damaged value is not an absent one";
+    EXPECT_EQ(store->GetInt("Level", 1), 1);
+    EXPECT_EQ(store->Entries(), (std::vector<engine::StoreEntry>{{"Coins", int32_t{250}}}));
+    const auto warnings = log.Lines(spdlog::level::warn);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find("2 row(s)"), std::string::npos) << warnings[0];
+    // Writing the key mends its row.
+    store->SetInt("Level", 3);
+    store.reset();
+    EXPECT_EQ(engine::SqliteStore::Open(file())->GetInt("Level"), 3);
+}
+
+TEST_F(StoreSqlite, ValuesOfAnUnknownKindAreThereButReadAsTheFallbackWithOneWarning) {
+    { engine::SqliteStore::Open(file())->SetInt("Coins", 250); }
+    RunSql(file(),
+           "INSERT INTO entries VALUES('real', 1.5, NULL);"
+           "INSERT INTO entries VALUES('blob', NULL, x'00ff');"
+           "INSERT INTO entries VALUES('wide', 1099511627776, NULL);");
+    auto store = engine::SqliteStore::Open(file());
+    LogCapture log;
+    for (const char* key : {"real", "blob", "wide"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(store->HasKey(key));
+        EXPECT_EQ(store->GetInt(key, 7), 7);
+        EXPECT_EQ(store->GetString(key, "fb"), "fb");
+    }
+    EXPECT_EQ(log.Lines(spdlog::level::warn).size(), 3u) << "one warning a key, however often it is read";
+    EXPECT_EQ(store->GetInt("Coins"), 250);
+}
+
+TEST_F(StoreSqlite, AStoreThatCannotBeWrittenDoesNotOpen) {
+    {
+        auto store = engine::SqliteStore::Open(file());
+        store->SetInt("Coins", 250);
+    }
+    const auto before = Snapshot(dir);
+    // A full disk.
+    engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::DiskFull, dir.string());
+    try {
+        engine::SqliteStore::Open(file());
+        ADD_FAILURE() << "a store on a full disk opened as if it could be saved to";
+    } catch (const engine::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(file().string()), std::string::npos) << e.what();
+    }
+    engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::None);
+    EXPECT_EQ(Snapshot(dir), before);
+    // A file that may not be written, opened by a player who may write the folder.
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::all);
+    EXPECT_TRUE(AsReader([&] {
+        try {
+            engine::SqliteStore::Open(file());
+        } catch (const engine::StoreError& e) {
+            return std::string(e.what()).find(file().string()) != std::string::npos;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(AsideFiles(dir).empty());
+    EXPECT_EQ(ReadBytes(file()).size(), before.at("save.db").first);
+}
+
+TEST_F(StoreSqlite, WritesHeldThroughAFullDiskAreOnDiskOnceSpaceReturns) {
+    auto store = engine::SqliteStore::Open(file());
+    store->SetOnWriteFailure(engine::OnWriteFailure::Hold);
+    store->SetInt("Coins", 5);
+    engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::DiskFull, dir.string());
+    store->SetInt("Coins", 23);
+    EXPECT_EQ(engine::SqliteStore::OpenReadOnly(file())->GetInt("Coins"), 5) << "nothing landed yet";
+    engine::sqlite::SetWriteFault(engine::sqlite::WriteFault::None);
+    EXPECT_TRUE(store->RetryUnsaved());
+    store.reset();
+    EXPECT_EQ(engine::SqliteStore::Open(file())->GetInt("Coins"), 23);
 }
 
 }  // namespace

@@ -100,6 +100,20 @@ TEST_F(UiPress, NonInteractableButtonIsNotPressedAndCoversWhatIsBeneath) {
     EXPECT_EQ(Take(), (Calls{"say Upper"}));
 }
 
+TEST_F(UiPress, ATapOnAButtonIsTheButtonsEvenWhenItCannotBePressedNow) {
+    EXPECT_TRUE(engine::TapAt(e, kCentre, kScreen));
+    EXPECT_EQ(Take(), (Calls{"say Upper"}));
+    upper->SetInteractable(false);
+    EXPECT_TRUE(engine::TapAt(e, kCentre, kScreen));
+    EXPECT_TRUE(Take().empty());
+    // Nothing there, or an element that is no button: the tap is left to the caller.
+    EXPECT_FALSE(engine::TapAt(e, {5, 5}, kScreen));
+    auto& backdrop = ui.AddRect(*canvas, "Backdrop", {{0, 0}, {1, 1}, {0, 0}, {0, 0}});
+    backdrop.AddComponent<engine::Image>();
+    EXPECT_FALSE(engine::TapAt(e, kCentre, kScreen));
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(UiPress, ImagesOnTopBlockPressesUnlessTheyLetThemThrough) {
     auto& backdrop = ui.AddRect(*canvas, "Backdrop", {{0, 0}, {1, 1}, {0, 0}, {0, 0}});
     auto& image = backdrop.AddComponent<engine::Image>();

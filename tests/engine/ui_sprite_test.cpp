@@ -68,6 +68,9 @@ TEST(UiSprite, ShapesAreWhereTheyShouldBe) {
         {"ui:swipe", 64, 24, true},
         {"ui:swipe", 70, 100, true},
         {"ui:swipe", 4, 124, false},
+        {"ui:vignette", 32, 32, false},  // the damage flash leaves the middle of the view clear
+        {"ui:vignette", 20, 40, false},
+        {"ui:vignette", 0, 0, true},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(::testing::Message() << p.id << " at " << p.x << "," << p.y);

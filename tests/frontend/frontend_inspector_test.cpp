@@ -32,7 +32,7 @@ const engine::Registration<InspectorProbe, ProbeBase> kProbe("InspectorProbe", [
     t.Field("Armed", &InspectorProbe::Armed);
     t.Field("Count", &InspectorProbe::Count);
     t.Field("Offset", &InspectorProbe::Offset);
-    t.Field("State", &InspectorProbe::State);
+    t.Field("State", &InspectorProbe::State, {InspectorProbe::Mode::kIdle, InspectorProbe::Mode::kRunning});
     t.Field("Label", &InspectorProbe::Label);
     t.Field("Target", &InspectorProbe::Target);
 });
@@ -141,14 +141,15 @@ TEST(FrontendInspector, TimingRingKeepsTheNewestSamplesOldestFirst) {
     frontend::TimingRing ring;
     EXPECT_EQ(ring.size(), 0u);
     EXPECT_EQ(ring.MaxTotal(), 0.0f);
-    ring.Push({1.0f, 0.5f});
-    ring.Push({2.0f, 4.0f});
+    ring.Push({0.25f, 1.0f, 0.5f});
+    ring.Push({3.0f, 2.0f, 4.0f});
+    EXPECT_EQ(ring.Physics(), (std::vector<float>{0.25f, 3.0f}));
     EXPECT_EQ(ring.Updates(), (std::vector<float>{1.0f, 2.0f}));
     EXPECT_EQ(ring.Renders(), (std::vector<float>{0.5f, 4.0f}));
-    EXPECT_EQ(ring.MaxTotal(), 6.0f);
+    EXPECT_EQ(ring.MaxTotal(), 9.0f);
 
     const size_t n = frontend::TimingRing::kCapacity;
-    for (size_t i = 0; i < n + 5; ++i) ring.Push({float(i), 0.0f});
+    for (size_t i = 0; i < n + 5; ++i) ring.Push({0.0f, float(i), 0.0f});
     ASSERT_EQ(ring.size(), n);
     EXPECT_EQ(ring.at(0).updateMs, 5.0f);  // the first five of the loop are overwritten
     EXPECT_EQ(ring.at(n - 1).updateMs, float(n + 4));

@@ -83,6 +83,38 @@ TEST(FrontendPointerInput, TapsRaiseDUnlessAControlTakesThem) {
     EXPECT_EQ(offered.size(), 2u);
 }
 
+TEST(FrontendPointerInput, TheAimSensitivityScalesDragsButNotWhatCountsAsATap) {
+    PointerInput input;
+    input.SetWindowSize({1280, 720});
+    input.SetSensitivity(2.5f);
+    input.PointerDown({100, 100});
+    input.PointerMove({120, 90});
+    engine::InputFrame f = Take(input);
+    EXPECT_FLOAT_EQ(f.mouseX, 5.0f);
+    EXPECT_FLOAT_EQ(f.mouseY, 2.5f);
+    input.PointerUp({120, 90});
+
+    // The same wobble is a tap at any sensitivity.
+    input.SetSensitivity(4.0f);
+    input.PointerDown({300, 200});
+    input.PointerUp({303, 202});
+    EXPECT_EQ(Take(input).keysDown, (std::set<char>{'D'}));
+}
+
+TEST(FrontendPointerInput, WhatIsDiscardedNeverReachesAFrame) {
+    PointerInput input;
+    input.PointerDown({0, 0});
+    input.PointerMove({50, 0});
+    input.PointerUp({50, 0});
+    input.PointerDown({5, 5});
+    input.PointerUp({5, 5});
+    input.Key('d');
+    input.Discard();
+    const engine::InputFrame f = Take(input);
+    EXPECT_FLOAT_EQ(f.mouseX, 0.0f);
+    EXPECT_TRUE(f.keysDown.empty());
+}
+
 TEST(FrontendPointerInput, OnlyDAndRKeysReachTheGame) {
     PointerInput input;
     for (char k : std::string("dRxq1 ")) input.Key(k);

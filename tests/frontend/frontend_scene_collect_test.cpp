@@ -165,13 +165,47 @@ TEST_F(FrontendSceneCollect, TextsBecomeGlyphQuadsOverTheAtlas) {
     label.AddComponent<engine::RectTransform>().sizeDelta = {600, 60};
     auto& text = label.AddComponent<engine::Text>();
     text.text = "Hi there";
-    const frontend::FrameScene scene = Collect();
-    if (scene.ui.empty()) GTEST_SKIP() << "no font available (install fonts-dejavu-core)";
-    EXPECT_EQ(scene.ui.vertices().size(), 7u * 6u);  // the space has no quad
-    ASSERT_EQ(scene.ui.draws().size(), 1u);
-    const void* atlas = scene.ui.draws()[0].texture;
-    ASSERT_TRUE(scene.textures.count(atlas));
-    EXPECT_EQ(scene.textures.at(atlas).channels, 1);
+    text.color = {1.0f, 0.9f, 0.2f, 0.5f};
+    text.outlineWidth = 0.0f;
+    const frontend::FrameScene plain = Collect();
+    if (plain.ui.empty()) GTEST_SKIP() << "no font available (install fonts-dejavu-core)";
+    constexpr size_t kLetters = 7u * 6u;  // the space has no quad
+    EXPECT_EQ(plain.ui.vertices().size(), kLetters);
+    ASSERT_EQ(plain.ui.draws().size(), 1u);
+    const void* atlas = plain.ui.draws()[0].texture;
+    ASSERT_TRUE(plain.textures.count(atlas));
+    EXPECT_EQ(plain.textures.at(atlas).channels, 1);
+
+    // With a rim the letters are stamped around their place in the rim colour first, faded with
+    // the text, and the letters themselves come last, where they were, in one draw.
+    text.outlineWidth = 0.1f;
+    text.outlineColor = {0.0f, 0.0f, 0.1f, 1.0f};
+    const frontend::FrameScene rimmed = Collect();
+    const auto& v = rimmed.ui.vertices();
+    ASSERT_GT(v.size(), kLetters * 4);
+    ASSERT_EQ(v.size() % kLetters, 0u);
+    ASSERT_EQ(rimmed.ui.draws().size(), 1u);
+    const size_t letters = v.size() - kLetters;
+    glm::vec2 rimCentre(0.0f), letterCentre(0.0f);
+    float reach = 0.0f;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i < letters) {
+            EXPECT_EQ(glm::vec3(v[i].color), glm::vec3(0.0f, 0.0f, 0.1f));
+            EXPECT_LE(v[i].color.a, 0.5f);
+            EXPECT_GT(v[i].color.a, 0.0f);
+            rimCentre += v[i].position;
+            const glm::vec2 d = v[i].position - plain.ui.vertices()[i % kLetters].position;
+            reach = std::max(reach, glm::length(d));
+        } else {
+            EXPECT_EQ(v[i].color, text.color);
+            EXPECT_EQ(v[i].position, plain.ui.vertices()[i - letters].position);
+            letterCentre += v[i].position;
+        }
+    }
+    rimCentre /= static_cast<float>(letters);
+    letterCentre /= static_cast<float>(kLetters);
+    EXPECT_NEAR(glm::distance(rimCentre, letterCentre), 0.0f, 0.1f);
+    EXPECT_NEAR(reach, 0.1f * text.fontSize, 0.05f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/fracture/fracture.h"
 #include "engine/media/renderer.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "game/analytics/run_summary.h"
 #include "game/environment/damage_handler.h"
@@ -44,6 +45,8 @@ class StructuresStage : public testing_support::GameplaySceneFixture {
         OpenGameplay();
         SetAsideTheLevelsEnemies();
         summary = &engine.services().Set(std::make_shared<game::RunSummary>());
+        // The test site lies outside the level, where pooled arrows would be parked at once.
+        engine.physics().ClearActiveBounds();
         // A floor under the test site, so fragments and arrows have somewhere to land.
         engine::Object& floor = engine.CreateObject("Site floor");
         floor.transform().SetPosition(kSite + glm::vec3(0.0f, -5.5f, 0.0f));

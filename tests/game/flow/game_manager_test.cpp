@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ui/text.h"
 #include "game/interface/game_currency_handler.h"
 #include "game/interface/ui_manager.h"
@@ -125,30 +127,35 @@ TEST_F(GameManagerTest, AFailureInTheGuardedBlockKeepsTheNewStateAndIsReported) 
 }
 
 TEST_F(GameManagerTest, LevelAdvanceReshufflesAfterEachFullPass) {
-    ASSERT_EQ(levels->Levels.size(), 3u);
-    keys->SetLevelRandomizationOrder(game::LevelRandomization{{0, 1, 2}});
+    const int n = static_cast<int>(levels->Levels.size());
+    ASSERT_GE(n, 3);
+    std::vector<int> identity(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) identity[static_cast<size_t>(i)] = i;
+    std::vector<int> withTail = identity;
+    withTail.push_back(99);
+    const std::string stored = nlohmann::json({{"order", withTail}}).dump();
     struct Case {
         int level, index;
         int nextLevel, nextIndex;
         bool reshuffled;
     };
-    for (const Case c : {Case{1, 1, 2, 2, false}, Case{2, 2, 3, 3, false}, Case{3, 3, 4, 1, true},
-                         Case{6, 3, 7, 1, true}, Case{4, 1, 5, 2, false}}) {
+    for (const Case c : {Case{1, 1, 2, 2, false}, Case{2, 2, 3, 3, false}, Case{n, n, n + 1, 1, true},
+                         Case{2 * n, n, 2 * n + 1, 1, true}, Case{n + 1, 1, n + 2, 2, false}}) {
         keys->SetLevelNumber(c.level);
         keys->SetLevelNumberIndex(c.index);
-        store.SetString("LevelsRandomizationOrder", "{\"order\":[0,1,2,9]}");
+        store.SetString("LevelsRandomizationOrder", stored);
         game->NextLevelIteration();
         EXPECT_EQ(keys->GetLevelNumber(), c.nextLevel);
         EXPECT_EQ(keys->GetLevelNumberIndex(), c.nextIndex);
         const auto order = keys->GetLevelRandomizationOrder().order;
-        ASSERT_EQ(order.size(), 4u);
-        EXPECT_EQ(order[3], 9);  // entries past the list survive
+        ASSERT_EQ(order.size(), static_cast<size_t>(n + 1));
+        EXPECT_EQ(order[static_cast<size_t>(n)], 99);  // entries past the list survive
         if (!c.reshuffled) {
-            EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), "{\"order\":[0,1,2,9]}");
+            EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), stored);
         }
-        std::vector<int> sorted(order.begin(), order.begin() + 3);
+        std::vector<int> sorted(order.begin(), order.begin() + n);
         std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(sorted, identity);
     }
 }
 

@@ -116,7 +116,7 @@ TEST_F(GameplaySceneTest, TheAuthoredGameWiresEveryManagerOnce) {
     EXPECT_FALSE(catalogue.EnemyUnarmoredPrefab.Prefabs.empty());
     EXPECT_FALSE(catalogue.EnemyGaintUnarmoredPrefab.Prefabs.empty());
     game::LevelManager& levels = Only<game::LevelManager>();
-    EXPECT_EQ(levels.Levels.size(), 3u);
+    EXPECT_EQ(levels.Levels.size(), 8u);
     ASSERT_TRUE(levels.CurrentLevel);
     EXPECT_EQ(levels.CurrentLevel->LevelName,
               content.Template("levels/level_1").GetComponent<game::LevelInfo>()->LevelName);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -10,17 +12,36 @@
 
 namespace {
 
-// The authored level list (level_1, level_2, level_3 as A, B, C) and the stored order the gameplay
-// scene finds when it loads.
+// The authored level list (its first three as A, B, C) and the stored order the gameplay scene
+// finds when it loads.
 class LevelManagerTest : public testing_support::GameplaySceneFixture {
   protected:
     void SetUp() override {
         OpenGameplay();
         Bind();
-        for (int i = 1; i <= 3; ++i) {
+        for (size_t i = 1; i <= levels->Levels.size(); ++i) {
             const engine::Object& t = content.Template("levels/level_" + std::to_string(i));
             authored.push_back(t.GetComponent<game::LevelInfo>()->LevelName);
         }
+        ASSERT_GE(authored.size(), 3u);
+    }
+    int Count() const { return static_cast<int>(authored.size()); }
+    // An order that starts with `first` and goes on with the other levels in authored order, then
+    // with `tail` (entries past the list).
+    std::vector<int> Order(std::vector<int> first, std::vector<int> tail = {}) const {
+        for (int i = 0; i < Count(); ++i)
+            if (std::find(first.begin(), first.end(), i) == first.end() && first.size() < authored.size())
+                first.push_back(i);
+        first.insert(first.end(), tail.begin(), tail.end());
+        return first;
+    }
+    static std::string Stored(const std::vector<int>& order) {
+        return nlohmann::json({{"order", order}}).dump();
+    }
+    static std::vector<std::string> NamesOf(const std::vector<int>& order, size_t count) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < count; ++i) out.push_back(std::to_string(order[i]));
+        return out;
     }
     // A fresh gameplay scene on the store as it is now.
     void Reload() {
@@ -47,9 +68,9 @@ class LevelManagerTest : public testing_support::GameplaySceneFixture {
 };
 
 TEST_F(LevelManagerTest, AFreshStorePlaysTheAuthoredOrderAndShowsTheFirstLevelTutorial) {
-    EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
+    EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), Stored(Order({})));
     EXPECT_EQ(Played(), A());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(Names(), NamesOf(Order({}), authored.size()));
     EXPECT_EQ(ui->GamePlayLevelText->text, "Level 1");
     EXPECT_TRUE(ui->TutorialDialogue->activeSelf());
     EXPECT_TRUE(ui->TutorialSwipeImage->object().activeSelf());
@@ -61,45 +82,52 @@ TEST_F(LevelManagerTest, AFreshStorePlaysTheAuthoredOrderAndShowsTheFirstLevelTu
 }
 
 TEST_F(LevelManagerTest, StoredOrdersAreAppliedReplacedOrKept) {
+    const int n = Count();
     struct Case {
-        const char* stored;
+        std::vector<int> stored;
         int index;
-        int played;  // 0 A, 1 B, 2 C
-        std::vector<std::string> names;
-        const char* storedAfter;
+        int played;  // authored index: 0 A, 1 B, 2 C, ...
+        std::vector<int> after;
     };
     const Case cases[] = {
-        {R"({"order":[2,0,1]})", 1, 2, {"2", "0", "1"}, R"({"order":[2,0,1]})"},
-        {R"({"order":[1,0]})", 2, 1, {"0", "1", "2"}, R"({"order":[0,1,2]})"},
-        {R"({"order":[1,2,0,7]})", 3, 0, {"1", "2", "0"}, R"({"order":[1,2,0,7]})"},
-        {R"({"order":[2,0,1]})", 7, 1, {"2", "0", "1"}, R"({"order":[2,0,1]})"},  // index lowered to 3
+        {Order({2, 0, 1}), 1, 2, Order({2, 0, 1})},
+        {{1, 0}, 2, 1, Order({})},                                     // too short: the authored order
+        {Order({1, 2, 0}, {n + 4}), 3, 0, Order({1, 2, 0}, {n + 4})},  // longer: kept
+        {Order({2, 0, 1}), n + 4, n - 1, Order({2, 0, 1})},            // index lowered to the last
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        store.SetString("LevelsRandomizationOrder", c.stored);
+        SCOPED_TRACE(Stored(c.stored));
+        store.SetString("LevelsRandomizationOrder", Stored(c.stored));
         store.SetInt("LevelsIndex", c.index);
         Reload();  // each case in a fresh scene: the list starts in authored order again
         EXPECT_EQ(Played(), authored[static_cast<size_t>(c.played)]);
-        EXPECT_EQ(Names(), c.names);
-        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), c.storedAfter);
+        EXPECT_EQ(Names(), NamesOf(c.after, authored.size()));
+        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), Stored(c.after));
     }
-    EXPECT_EQ(Keys().GetLevelNumberIndex(), 3);
+    EXPECT_EQ(Keys().GetLevelNumberIndex(), n);
 }
 
 TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthoredOrder) {
-    const char* const stored[] = {
+    // Full-length orders with one fault each, so none is taken for an order from a shorter list.
+    auto faulty = [&](std::vector<int> first) {
+        std::vector<int> order = Order({});
+        std::copy(first.begin(), first.end(), order.begin());
+        return Stored(order);
+    };
+    const std::string stored[] = {
         "not json at all",
         "",
         "{}",
-        "[2,0,1]",                 // a bare array
-        R"({"order":"201"})",      // not an array
-        R"({"order":[2,"0",1]})",  // a text among the numbers
-        R"({"order":[2,0.5,1]})",  // not whole numbers
-        R"({"order":[1,9,0]})",    // a level that does not exist
-        R"({"order":[-1,0,1]})",
-        R"({"order":[0,0,1]})",  // a level twice, so one is never played
+        "[2,0,1]",                    // a bare array
+        R"({"order":"201"})",         // not an array
+        R"({"order":[2,"0",1]})",     // a text among the numbers
+        R"({"order":[2,0.5,1]})",     // not whole numbers
+        faulty({1, Count() + 1, 0}),  // a level that does not exist
+        faulty({-1, 0, 1}),
+        faulty({0, 0, 1}),                // a level twice, so one is never played
+        R"({"order":[4294967296,1,2]})",  // wraps round to 0 when read as 32 bits
     };
-    for (const char* text : stored) {
+    for (const std::string& text : stored) {
         SCOPED_TRACE(text);
         store.SetString("LevelsRandomizationOrder", text);
         store.SetInt("LevelsIndex", 2);
@@ -107,14 +135,14 @@ TEST_F(LevelManagerTest, AnUnusableStoredOrderIsReportedAndReplacedByTheAuthored
         Reload();
 
         EXPECT_EQ(PublisherCalls(), (std::vector<std::string>{"ErrorEvent"}));
-        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), R"({"order":[0,1,2]})");
-        EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(store.GetString("LevelsRandomizationOrder"), Stored(Order({})));
+        EXPECT_EQ(Names(), NamesOf(Order({}), authored.size()));
         EXPECT_EQ(Played(), B());
         // The end of the pass draws the next order from the stored one: it must work again.
         EXPECT_NO_THROW(levels->LevelsArrayReshuffle());
         auto next = Keys().GetLevelRandomizationOrder().order;
         std::sort(next.begin(), next.end());
-        EXPECT_EQ(next, (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_EQ(next, Order({}));
     }
 }
 
@@ -143,21 +171,49 @@ TEST_F(LevelManagerTest, TestLevelPlaysItsPosition) {
 }
 
 TEST_F(LevelManagerTest, AReshuffleStoresAPermutationAndKeepsTheTail) {
-    store.SetString("LevelsRandomizationOrder", R"({"order":[0,1,2,5]})");
+    const size_t n = authored.size();
+    store.SetString("LevelsRandomizationOrder", Stored(Order({}, {static_cast<int>(n) + 2})));
     Reload();
-    std::set<std::vector<int>> seen;
-    for (int i = 0; i < 40; ++i) {
+    // Which level comes first, and where the first level goes: each takes every place.
+    std::set<int> firsts, placesOfA;
+    for (int i = 0; i < 200; ++i) {
         levels->LevelsArrayReshuffle();
         auto order = Keys().GetLevelRandomizationOrder().order;
-        ASSERT_EQ(order.size(), 4u);
-        EXPECT_EQ(order[3], 5);
-        seen.insert(std::vector<int>(order.begin(), order.begin() + 3));
-    }
-    EXPECT_EQ(seen.size(), 6u);  // every permutation of three comes up
-    for (const auto& p : seen) {
-        auto s = p;
+        ASSERT_EQ(order.size(), n + 1);
+        EXPECT_EQ(order[n], static_cast<int>(n) + 2);
+        firsts.insert(order[0]);
+        placesOfA.insert(static_cast<int>(std::find(order.begin(), order.end(), 0) - order.begin()));
+        std::vector<int> s(order.begin(), order.begin() + static_cast<long>(n));
         std::sort(s.begin(), s.end());
-        EXPECT_EQ(s, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(s, Order({})) << "a permutation of the levels";
+    }
+    EXPECT_EQ(firsts.size(), n);
+    EXPECT_EQ(placesOfA.size(), n);
+}
+
+TEST_F(LevelManagerTest, AnyStoredPositionPlaysALevel) {
+    struct Case {
+        int stored;
+        int played;  // 0 A, 1 B, 2 C
+    };
+    for (const Case c : {Case{INT_MIN, 0}, Case{-5, 0}, Case{0, 0}, Case{2, 1}, Case{INT_MAX, 2}}) {
+        SCOPED_TRACE(c.stored);
+        store.SetString("LevelsRandomizationOrder", R"({"order":[0,1,2]})");
+        store.SetInt("LevelsIndex", c.stored);
+        Reload();
+        EXPECT_EQ(Played(), authored[static_cast<size_t>(c.played)]);
+    }
+}
+
+TEST_F(LevelManagerTest, AReshuffleStoresEachLevelOnceWhateverTheLevelsAreCalled) {
+    // Names that do not carry the authored indices: the order was never applied to them.
+    for (size_t i = 0; i < levels->Levels.size(); ++i)
+        levels->Levels[i]->object().name = "level_" + std::to_string(i + 1);
+    for (int i = 0; i < 10; ++i) {
+        levels->LevelsArrayReshuffle();
+        auto order = Keys().GetLevelRandomizationOrder().order;
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2}));
     }
 }
 

@@ -110,6 +110,8 @@ TEST_F(LaunchPointTest, TheFirstSecondKeepsTheCrosshairHomeAndTheStartKeyClosed)
     EXPECT_FALSE(lp.LR);
     ExpectNear(CrossHair(lp).transform().position(), glm::vec3(0.0f));
     ASSERT_GE(lp.predictor()->points().size(), 2u);  // the path is predicted all along
+    ASSERT_NE(lp.predictor()->line(), nullptr);
+    EXPECT_FALSE(lp.predictor()->line()->enabled());  // and not drawn before it is taken over
 
     RunFor(0.1);
     ASSERT_TRUE(lp.LR);
