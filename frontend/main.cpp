@@ -363,11 +363,15 @@ int RunGame(const Options& given) {
     content.ApplyProject(engine.layers());
     engine::InstallPlatform(engine::MakePlatform(outbox), engine.services());
     // Delivery reads the outbox the platform above opened; it runs beside the frames, never in them.
+    // The option wins; otherwise the settings file may name a collector.
+    std::string endpoint = o.analyticsEndpoint;
+    if (!o.analyticsEndpointGiven && fs::exists(data / game::SettingsService::kFileName))
+        endpoint = game::LoadSettingsFile(data / game::SettingsService::kFileName).analyticsEndpoint;
     std::unique_ptr<engine::OutboxDelivery> delivery;
-    if (!o.analyticsEndpoint.empty()) {
-        delivery = std::make_unique<engine::OutboxDelivery>(
-            data / "outbox.db", engine::DeliverySettings{.endpoint = o.analyticsEndpoint});
-        spdlog::info("analytics delivered to {}", engine::EndpointForLog(o.analyticsEndpoint));
+    if (!endpoint.empty()) {
+        delivery = std::make_unique<engine::OutboxDelivery>(data / "outbox.db",
+                                                            engine::DeliverySettings{.endpoint = endpoint});
+        spdlog::info("analytics delivered to {}", engine::EndpointForLog(endpoint));
     }
 
     if (o.level) engine.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{*o.level - 1}));

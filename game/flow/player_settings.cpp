@@ -10,11 +10,14 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
+
+#include "engine/sdk/outbox_delivery.h"
 
 namespace game {
 
@@ -104,7 +107,18 @@ PlayerSettings ParseSettings(const std::string& text, std::vector<std::string>& 
         else
             problems.push_back("fullscreen " + it->dump() + " is not true or false");
     }
-    static const char* const kKnown[] = {"volume", "aimSensitivity", "fullscreen", "width", "height"};
+    if (const auto it = j.find("analyticsEndpoint"); it != j.end()) {
+        const std::optional<std::string> bad =
+            it->is_string() ? (it->get<std::string>().empty() ? std::nullopt
+                                                              : engine::CheckEndpoint(it->get<std::string>()))
+                            : std::optional<std::string>("not a text");
+        if (bad)
+            problems.push_back("analyticsEndpoint is not a usable URL (" + *bad + ")");
+        else
+            s.analyticsEndpoint = it->get<std::string>();
+    }
+    static const char* const kKnown[] = {"volume", "aimSensitivity", "fullscreen",
+                                         "width",  "height",         "analyticsEndpoint"};
     for (const auto& [key, value] : j.items())
         if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return key == k; }))
             problems.push_back("unknown key '" + key + "'");
@@ -119,7 +133,9 @@ std::string SettingsJson(const PlayerSettings& s) {
                     {"fullscreen", s.fullscreen},
                     {"width", s.width},
                     {"height", s.height}};
-    return j.dump(2) + "\n";
+    Json out = j;
+    if (!s.analyticsEndpoint.empty()) out["analyticsEndpoint"] = s.analyticsEndpoint;
+    return out.dump(2) + "\n";
 }
 
 PlayerSettings LoadSettingsFile(const fs::path& file) {

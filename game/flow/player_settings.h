@@ -1,7 +1,7 @@
 #pragma once
-// The player's own settings (sound volume, aim sensitivity, the window), kept in a small JSON file
-// of their own in the data folder, apart from the saved progress. Reading never fails and never
-// loses the player's file without saying so: a missing file gives the defaults, a bad value its
+// The player's own settings (sound volume, aim sensitivity, the window, an analytics collector), kept in a
+// small JSON file of their own in the data folder, apart from the saved progress. Reading never fails and
+// never loses the player's file without saying so: a missing file gives the defaults, a bad value its
 // default, and a file that cannot be read at all is moved aside; each case logs one line. Writing
 // is atomic: a crash mid-write leaves the old file whole.
 #include <filesystem>
@@ -21,6 +21,9 @@ struct PlayerSettings {
     bool fullscreen = false;
     int width = 1280;  // the window's size when not fullscreen
     int height = 720;
+    // A collector the analytics outbox is also delivered to (an http:// or https:// URL); empty for
+    // none. --analytics-endpoint wins over it.
+    std::string analyticsEndpoint;
 
     bool operator==(const PlayerSettings&) const = default;
 };

@@ -9,7 +9,8 @@ const engine::Registration<WeaponSelectedUIInfo> kRegistration("WeaponSelectedUI
     t.Field("BaseImage", &WeaponSelectedUIInfo::BaseImage);
     t.Field("WeaponImage", &WeaponSelectedUIInfo::WeaponImage);
     t.Field("GreyImage", &WeaponSelectedUIInfo::GreyImage);
-    t.Field("weapon", &WeaponSelectedUIInfo::weapon);
+    t.Field("weapon", &WeaponSelectedUIInfo::weapon,
+            {Weapon::Arrow, Weapon::Sword, Weapon::Nuke, Weapon::Grenade});
 });
 }  // namespace
 

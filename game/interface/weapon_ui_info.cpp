@@ -15,7 +15,7 @@ const engine::Registration<WeaponUIInfo> kRegistration("WeaponUIInfo", [](auto& 
     t.Field("WeaponNumber", &WeaponUIInfo::WeaponNumber);
     t.Field("WeaponName", &WeaponUIInfo::WeaponName);
     t.Field("CoinImage", &WeaponUIInfo::CoinImage);
-    t.Field("weapon", &WeaponUIInfo::weapon);
+    t.Field("weapon", &WeaponUIInfo::weapon, {Weapon::Arrow, Weapon::Sword, Weapon::Nuke, Weapon::Grenade});
     t.Field("AS", &WeaponUIInfo::AS);
     t.Operation("BuyMe", &WeaponUIInfo::BuyMe);
 });

@@ -48,6 +48,7 @@ TEST_F(PlayerSettingsFileTest, WhatIsSavedIsReadBackAndNothingElseIsLeftInTheFol
     s.fullscreen = true;
     s.width = 1600;
     s.height = 900;
+    s.analyticsEndpoint = "https://collector.example/in";
     ASSERT_TRUE(game::SaveSettingsFile(file, s));
     EXPECT_EQ(game::LoadSettingsFile(file), s);
     EXPECT_EQ(Files(), std::vector<std::string>{"settings.json"}) << "no temporary file may be left";
@@ -92,6 +93,8 @@ TEST_F(PlayerSettingsFileTest, EachBadValueKeepsItsDefaultAndIsNamedWhileTheGood
         {R"({"height": 100000})", d, "height"},
         {R"({"fullscreen": 1})", d, "fullscreen"},
         {R"({"colour": "red", "volume": 0.3})", with([](auto& s) { s.volume = 0.3f; }), "colour"},
+        {R"({"analyticsEndpoint": "ftp://host/x"})", d, "analyticsEndpoint"},
+        {R"({"analyticsEndpoint": 8080})", d, "analyticsEndpoint"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/interface/game_currency_handler.h"
 #include "game/interface/ui_manager.h"
+#include "game/levels/level_manager.h"
 #include "game/weapons/swtich_weapon_manager.h"
 #include "tests/engine/log_capture.h"
 #include "tests/game/gameplay_scene_fixture.h"
@@ -36,12 +37,13 @@ class StoredValuesTest : public testing_support::GameplaySceneFixture {
         KillEveryEnemy();
         ASSERT_TRUE(RunUntil([&] { return Game().IsLevelCompleteState(); }, 5.0));
     }
+    static int LevelCount() { return static_cast<int>(game::LevelManager::instance->Levels.size()); }
     engine::Object& NoticeLabel() { return *engine.scene().Find("Canvas/SaveNotice/Label"); }
 };
 
 TEST_F(StoredValuesTest, TheLevelNumberAndTheRepeatCountStopAtTheirLargestValue) {
     Keys().SetLevelNumber(INT_MAX);
-    Keys().SetLevelNumberIndex(3);
+    Keys().SetLevelNumberIndex(LevelCount());  // the last of a pass
     Keys().SetLevelRepeatRate(INT_MAX);
     Game().NextLevelIteration();
     EXPECT_EQ(store.GetInt("Level"), INT_MAX);
@@ -56,10 +58,10 @@ TEST_F(StoredValuesTest, TheLevelNumberAndTheRepeatCountStopAtTheirLargestValue)
 
 TEST_F(StoredValuesTest, EachStepOfTheGameLandsItsWritesInOneTransaction) {
     // Next at the end of a pass: the level number, its position and the new order.
-    Keys().SetLevelNumber(3);
-    Keys().SetLevelNumberIndex(3);
+    Keys().SetLevelNumber(LevelCount());
+    Keys().SetLevelNumberIndex(LevelCount());
     EXPECT_EQ(TransactionsOf([&] { Game().NextLevelIteration(); }), 1);
-    EXPECT_EQ(Keys().GetLevelNumber(), 4);
+    EXPECT_EQ(Keys().GetLevelNumber(), LevelCount() + 1);
     EXPECT_EQ(Keys().GetLevelNumberIndex(), 1);
 
     // An award: the coins and the cleared repeat count.

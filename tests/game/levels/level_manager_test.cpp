@@ -194,11 +194,11 @@ TEST_F(LevelManagerTest, AReshuffleStoresAPermutationAndKeepsTheTail) {
 TEST_F(LevelManagerTest, AnyStoredPositionPlaysALevel) {
     struct Case {
         int stored;
-        int played;  // 0 A, 1 B, 2 C
+        int played;  // the level's place in the authored order
     };
-    for (const Case c : {Case{INT_MIN, 0}, Case{-5, 0}, Case{0, 0}, Case{2, 1}, Case{INT_MAX, 2}}) {
+    for (const Case c : {Case{INT_MIN, 0}, Case{-5, 0}, Case{0, 0}, Case{2, 1}, Case{INT_MAX, Count() - 1}}) {
         SCOPED_TRACE(c.stored);
-        store.SetString("LevelsRandomizationOrder", R"({"order":[0,1,2]})");
+        store.SetString("LevelsRandomizationOrder", Stored(Order({})));
         store.SetInt("LevelsIndex", c.stored);
         Reload();
         EXPECT_EQ(Played(), authored[static_cast<size_t>(c.played)]);
@@ -213,7 +213,7 @@ TEST_F(LevelManagerTest, AReshuffleStoresEachLevelOnceWhateverTheLevelsAreCalled
         levels->LevelsArrayReshuffle();
         auto order = Keys().GetLevelRandomizationOrder().order;
         std::sort(order.begin(), order.end());
-        EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_EQ(std::vector<int>(order.begin(), order.end()), Order({}));
     }
 }
 
