@@ -16,14 +16,16 @@
 #include "engine/media/camera.h"
 #include "engine/sdk/vibration.h"
 #include "frontend/gl_renderer.h"
+#include "frontend/inspector.h"
+#include "frontend/inspector_model.h"
 #include "frontend/png_writer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/scene_collect.h"
 #include "frontend/sound_device.h"
 #include "frontend/ui_collect.h"
+#include "game/analytics/run_summary.h"
 #include "game/flow/pause_menu.h"
 #include "game/flow/player_settings.h"
-#include "game/analytics/run_summary.h"
 
 namespace frontend {
 
@@ -129,6 +131,9 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     }
     SceneCollector collector;
     FrameScene scene;
+    // F1's overlay; freed before the context it draws with.
+    std::unique_ptr<Inspector> inspector = Inspector::Create(w.window, w.context);
+    TimingRing timings;
 
     std::shared_ptr<OpenAlDevice> speakers;
     if (options.mute) {
@@ -191,6 +196,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         input.SetWindowSize({ww, wh});
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (inspector && inspector->HandleEvent(e)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                     running = false;
@@ -301,6 +307,14 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
         if (dw > 0 && dh > 0) {
             collector.Collect(engine, {dw, dh}, scene);
             w.renderer->Draw(scene, {dw, dh}, 0);
+            if (ran) {
+                const engine::FrameCost& cost = engine.lastFrameCost();
+                timings.Push({float(cost.physics * 1000.0), float((cost.frame - cost.physics) * 1000.0),
+                              float(std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - drawStart)
+                                        .count())});
+            }
+            if (inspector) inspector->Draw(engine, timings);
             if (screenshot) {
                 const std::filesystem::path file = ScreenshotPath(options.dataDir);
                 if (WritePng(file, dw, dh, GlRenderer::ReadPixels({dw, dh}, 0)))

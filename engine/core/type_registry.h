@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/component.h"
@@ -71,8 +73,48 @@ class FieldReader {
     virtual bool HasScene(const std::string& name) const = 0;
 };
 
+// Where a field lives in a live owner and what kind of value it is, for tools that show and edit
+// values (an inspector); kOther for kinds they cannot edit (assets, records, lists). A reference
+// is shown by its target: `data` is the live target's Identity, or nullptr when empty or gone.
+enum class FieldKind { kOther, kBool, kInt, kEnum, kFloat, kVec2, kVec3, kVec4, kQuat, kString, kRef };
+struct FieldView {
+    FieldKind kind = FieldKind::kOther;
+    void* data = nullptr;
+};
+template <class M>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class M>
+FieldView ViewOf(M& value) {
+    if constexpr (std::is_same_v<M, bool>)
+        return {FieldKind::kBool, &value};
+    else if constexpr (std::is_integral_v<M> && sizeof(M) == sizeof(int))
+        return {FieldKind::kInt, &value};
+    else if constexpr (std::is_enum_v<M> && sizeof(M) == sizeof(int))
+        return {FieldKind::kEnum,
+                &value};  // shown, not edited: a value outside the enumeration would be read as one
+    else if constexpr (std::is_same_v<M, float>)
+        return {FieldKind::kFloat, &value};
+    else if constexpr (std::is_same_v<M, glm::vec2>)
+        return {FieldKind::kVec2, &value};
+    else if constexpr (std::is_same_v<M, glm::vec3>)
+        return {FieldKind::kVec3, &value};
+    else if constexpr (std::is_same_v<M, glm::vec4>)
+        return {FieldKind::kVec4, &value};
+    else if constexpr (std::is_same_v<M, glm::quat>)
+        return {FieldKind::kQuat, &value};
+    else if constexpr (std::is_same_v<M, std::string>)
+        return {FieldKind::kString, &value};
+    else if constexpr (IsRef<M>::value)
+        return {FieldKind::kRef, static_cast<Identity*>(value.Get())};
+    else
+        return {FieldKind::kOther, &value};
+}
+
 struct FieldInfo {
     std::string name;
+    std::function<FieldView(void* owner)> view;
     std::function<void(void* owner, const nlohmann::json&, FieldReader&)> load;
     std::function<void(void* owner, const RemapTable&)> remap;  // empty when the field holds no references
 };
@@ -140,6 +182,7 @@ class TypeBuilder {
     TypeBuilder& Field(std::string name, M T::*member) {
         FieldInfo f;
         f.name = std::move(name);
+        f.view = [member](void* owner) { return ViewOf(Self(owner)->*member); };
         f.load = [member](void* owner, const nlohmann::json& j, FieldReader& r) {
             FieldTraits<M>::Load(j, Self(owner)->*member, r);
         };
@@ -186,6 +229,7 @@ class TypeBuilder {
     TypeBuilder& EnumField(std::string name, E T::*member, std::vector<E> values) {
         FieldInfo f;
         f.name = std::move(name);
+        f.view = [member](void* owner) { return ViewOf(Self(owner)->*member); };
         f.load = [member, values = std::move(values)](void* owner, const nlohmann::json& j, FieldReader& r) {
             Self(owner)->*member = detail::ReadEnum<E>(j, values, r);
         };
