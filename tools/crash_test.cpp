@@ -37,7 +37,9 @@ struct Options {
     std::string program, shim, content, work;
     int kills = 300;
     double seconds = 65;  // game time of a run that is killed: two levels, their awards and Nexts
-    double nextSeconds = 8;
+    // The next run only goes as far as its level start (1.1 s): coins won in play (coin stones)
+    // change the store without an award, which the checks below would take for lost progress.
+    double nextSeconds = 1.5;
     uint64_t seed = 1;
     int jobs = 1;
     std::string onlyKind;  // "write" or "sync" with onlyAt: one trial
