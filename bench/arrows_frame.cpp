@@ -37,43 +37,7 @@
 #include "game/weapons/arrow_info.h"
 #include "game/weapons/arrows_manager.h"
 
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-std::atomic<uint64_t> gLibAllocations{0};
-
-void* CountedLibAlloc(size_t size) {
-    gLibAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void CountedLibFree(void* p) {
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-// The counting operator new above takes its memory from malloc, so these hand it back to free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "allocation_counter.h"
 
 namespace {
 
@@ -85,7 +49,7 @@ class PassProbe : public engine::Component {
     uint64_t* mark = nullptr;
     uint64_t* total = nullptr;
     void Frame() override {
-        const uint64_t now = gAllocations.load(std::memory_order_relaxed);
+        const uint64_t now = gNew.load(std::memory_order_relaxed);
         if (begin)
             *mark = now;
         else
@@ -100,10 +64,10 @@ class PhysicsProbe : public engine::Component {
     uint64_t* mark = nullptr;
     uint64_t* total = nullptr;
     void Frame() override {
-        if (first && *mark) *total += gAllocations.load(std::memory_order_relaxed) - *mark;
+        if (first && *mark) *total += gNew.load(std::memory_order_relaxed) - *mark;
     }
     void LateFrame() override {
-        if (!first) *mark = gAllocations.load(std::memory_order_relaxed);
+        if (!first) *mark = gNew.load(std::memory_order_relaxed);
     }
 };
 
@@ -215,8 +179,8 @@ void BM_ArrowsFrame(benchmark::State& state) {
     const size_t inFlight = play.updates->projectileCount();
     play.passAllocations = 0;
     play.physicsAllocations = 0;
-    const uint64_t allBefore = gAllocations.load();
-    const uint64_t libBefore = gLibAllocations.load();
+    const uint64_t allBefore = gNew.load();
+    const uint64_t libBefore = gBullet.load();
     uint64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -230,9 +194,9 @@ void BM_ArrowsFrame(benchmark::State& state) {
     state.counters["ms_per_frame"] =
         benchmark::Counter(n / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["batch_pass_allocs_per_frame"] = static_cast<double>(play.passAllocations) / n;
-    state.counters["frame_allocs_per_frame"] = static_cast<double>(gAllocations.load() - allBefore) / n;
+    state.counters["frame_allocs_per_frame"] = static_cast<double>(gNew.load() - allBefore) / n;
     state.counters["physics_allocs_per_frame"] = static_cast<double>(play.physicsAllocations) / n;
-    state.counters["lib_allocs_per_frame"] = static_cast<double>(gLibAllocations.load() - libBefore) / n;
+    state.counters["lib_allocs_per_frame"] = static_cast<double>(gBullet.load() - libBefore) / n;
 }
 // Fixed iterations keep the run inside the arrows' flight time.
 BENCHMARK(BM_ArrowsFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -241,7 +205,7 @@ BENCHMARK(BM_ArrowsFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
     // Before anything of the library is made, so every block it frees came from this hook.
-    btAlignedAllocSetCustom(CountedLibAlloc, CountedLibFree);
+    btAlignedAllocSetCustom(CountedBulletAlloc, CountedBulletFree);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -54,43 +54,7 @@
 #include "game/weapons/nuke_manager.h"
 #include "raw_peak.h"
 
-namespace {
-std::atomic<uint64_t> gNew{0};
-std::atomic<uint64_t> gBullet{0};
-
-void* CountedBulletAlloc(size_t size) {
-    gBullet.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void CountedBulletFree(void* p) {
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gNew.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-// The counting operator new above takes its memory from malloc, so these hand it back to free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "allocation_counter.h"
 
 namespace {
 

@@ -36,34 +36,7 @@
 #include "game/weapons/grenade_info.h"
 #include "game/weapons/grenade_manager.h"
 
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-// The counting operator new above takes its memory from malloc, so these hand it back to free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "allocation_counter.h"
 
 namespace {
 
@@ -75,7 +48,7 @@ class PassProbe : public engine::Component {
     uint64_t* mark = nullptr;
     uint64_t* total = nullptr;
     void Frame() override {
-        const uint64_t now = gAllocations.load(std::memory_order_relaxed);
+        const uint64_t now = gNew.load(std::memory_order_relaxed);
         if (begin)
             *mark = now;
         else
@@ -197,7 +170,7 @@ void BM_WeaponsFrame(benchmark::State& state) {
     Play play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const size_t inFlight = play.InFlight();
     play.passAllocations = 0;
-    const uint64_t allBefore = gAllocations.load();
+    const uint64_t allBefore = gNew.load();
     uint64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -209,7 +182,7 @@ void BM_WeaponsFrame(benchmark::State& state) {
     state.counters["weapons_in_flight"] = static_cast<double>(inFlight);
     state.counters["enemies"] = static_cast<double>(play.updates->enemyCount());
     state.counters["ms_per_frame"] = elapsed.count() / n;
-    state.counters["frame_allocs_per_frame"] = static_cast<double>(gAllocations.load() - allBefore) / n;
+    state.counters["frame_allocs_per_frame"] = static_cast<double>(gNew.load() - allBefore) / n;
     state.counters["batch_pass_allocs_per_frame"] = static_cast<double>(play.passAllocations) / n;
 }
 // Fixed iterations keep the run inside the weapons' flight time.

@@ -1,0 +1,45 @@
+#pragma once
+// Heap allocations counted for a benchmark program: ours through a replaced global operator new,
+// the physics library's through its allocator hook (install with
+// btAlignedAllocSetCustom(CountedBulletAlloc, CountedBulletFree)). Include it from the program's
+// one source file: the replacement operators are defined here.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+inline std::atomic<uint64_t> gNew{0};     // calls of operator new
+inline std::atomic<uint64_t> gBullet{0};  // the physics library's own allocator
+
+inline void* CountedBulletAlloc(size_t size) {
+    gBullet.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+inline void CountedBulletFree(void* p) {
+    std::free(p);
+}
+
+void* operator new(std::size_t size) {
+    gNew.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+// The counting operator new above takes its memory from malloc, so these hand it back to free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
