@@ -401,6 +401,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
         }
     };
     drawBatches(plan.opaque);
+    EndStage(stageTimes_.opaque);
     // Transparent surfaces: both sides, blended, not hiding what is drawn after them.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -408,6 +409,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glDepthMask(GL_FALSE);
     drawBatches(plan.transparent);
     glDepthMask(GL_TRUE);
+    EndStage(stageTimes_.transparent);
 }
 
 void GlRenderer::DrawLinesAndParticles(const FrameScene& scene) {
@@ -521,14 +523,29 @@ void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
     }
 }
 
+void GlRenderer::EndStage(double& slot) {
+    if (!stageTiming_) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    slot = std::chrono::duration<double, std::milli>(now - stageStart_).count();
+    stageStart_ = now;
+}
+
 void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuffer) {
     ++frame_;
     stats_ = {};
+    stageTimes_ = {};
+    if (stageTiming_) {
+        glFinish();
+        stageStart_ = std::chrono::steady_clock::now();
+    }
     const DrawPlan plan = PlanDraws(scene.meshes, scene.view.cameraPosition);
     UploadInstances(plan);
+    EndStage(stageTimes_.plan);
     const glm::mat4 lightViewProjection = FitShadow(scene.view);
     if (scene.hasCamera && scene.view.shadows && !plan.shadowCasters.empty())
         DrawShadows(plan, lightViewProjection);
+    EndStage(stageTimes_.shadows);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, size.x, size.y);
@@ -537,10 +554,13 @@ void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuff
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (scene.hasCamera) {
         DrawSky(scene.view);
+        EndStage(stageTimes_.sky);
         DrawMeshes(scene, plan, lightViewProjection);
         DrawLinesAndParticles(scene);
+        EndStage(stageTimes_.particles);
     }
     DrawUi(scene, size);
+    EndStage(stageTimes_.ui);
     glBindVertexArray(0);
     if (frame_ % 60 == 0) Evict();
 }

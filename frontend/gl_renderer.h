@@ -3,6 +3,7 @@
 // back to front, lines, particle billboards, then the UI canvas on top.
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,19 @@ struct RenderStats {
     size_t instances = 0;
 };
 
+// Milliseconds each stage of the last frame took, measured only while stage timing is on. Every
+// stage ends with glFinish so the work queued in it is counted in it; the stalls make a timed
+// frame slower than an untimed one.
+struct StageTimes {
+    double plan = 0.0;         // batching, sorting and the instance upload
+    double shadows = 0.0;      // the shadow map
+    double opaque = 0.0;       // lit opaque meshes
+    double sky = 0.0;          // clearing the target and the sky
+    double transparent = 0.0;  // blended meshes
+    double particles = 0.0;    // lines and particle billboards
+    double ui = 0.0;           // the canvas
+};
+
 class GlRenderer {
   public:
     // Needs a current OpenGL 3.3 core context; nullptr with the reason in `error` otherwise.
@@ -31,6 +45,8 @@ class GlRenderer {
     // Draws the frame into `framebuffer` (0: the window) of the given pixel size.
     void Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuffer = 0);
     const RenderStats& stats() const { return stats_; }
+    void SetStageTiming(bool on) { stageTiming_ = on; }
+    const StageTimes& stageTimes() const { return stageTimes_; }
 
     // The RGBA pixels of the bound read framebuffer, rows bottom-up.
     static std::vector<uint8_t> ReadPixels(glm::ivec2 size, GLuint framebuffer = 0);
@@ -60,6 +76,8 @@ class GlRenderer {
     void DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection);
     void DrawLinesAndParticles(const FrameScene& scene);
     void DrawUi(const FrameScene& scene, glm::ivec2 size);
+    // With stage timing on: waits for the GL and books the time since the last mark to `slot`.
+    void EndStage(double& slot);
 
     GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0;
     GLuint emptyVao_ = 0;
@@ -76,6 +94,9 @@ class GlRenderer {
     std::unordered_map<const void*, GpuTexture> textures_;
     uint64_t frame_ = 0;
     RenderStats stats_;
+    bool stageTiming_ = false;
+    StageTimes stageTimes_;
+    std::chrono::steady_clock::time_point stageStart_;
     std::vector<float> scratch_;
 };
 

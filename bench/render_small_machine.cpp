@@ -1,0 +1,304 @@
+// Frame cost of a real fight at 1280x720 on the software renderer, stage by stage. Meant to run
+// on two cores: `taskset -c 0,1 build/release/bench/bench_render_small_machine`, with
+// LP_NUM_THREADS=2 so the rasteriser's threads match the cores it may use.
+//
+// The harbour level is played by the autoplay driver to a point in the fight; each iteration
+// then steps one game frame (not timed) and draws it, so the figures cover a second of changing
+// fight rather than one frame over and over.
+//   BM_Frame:  frame_ms is a windowed frame (gathering the scene, drawing, glFinish; no readback),
+//              readback_ms the offscreen pixels' glReadPixels after it.
+//   BM_Stages: the same frames with every stage ended by glFinish: the breakdown's sum runs
+//              above frame_ms by the stalls.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/content/content_library.h"
+#include "engine/core/engine.h"
+#include "engine/sdk/platform.h"
+#include "engine/store/memory_store.h"
+#include "frontend/autoplay_driver.h"
+#include "frontend/egl_context.h"
+#include "frontend/gl_renderer.h"
+#include "frontend/scene_collect.h"
+#include "game/flow/game_keys.h"
+#include "game/flow/game_manager.h"
+#include "game/levels/level_manager.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kFrames = 60;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The GL side: a context, the renderer and a 1280x720 colour and depth target.
+struct Gl {
+    std::unique_ptr<frontend::EglContext> context;
+    GLuint fbo = 0, color = 0, depth = 0;
+    std::vector<uint8_t> pixels;
+
+    ~Gl() {
+        if (!context || !context->MakeCurrent()) return;
+        glDeleteFramebuffers(1, &fbo);
+        const GLuint rbs[] = {color, depth};
+        glDeleteRenderbuffers(2, rbs);
+    }
+
+    static std::unique_ptr<Gl>& Slot() {
+        static std::unique_ptr<Gl> gl;
+        return gl;
+    }
+    static Gl* Get() {
+        std::unique_ptr<Gl>& gl = Slot();
+        if (gl) return gl.get();
+        gl = [] {
+            auto g = std::make_unique<Gl>();
+            std::string error;
+            g->context = frontend::EglContext::Create(error);
+            if (!g->context) return std::unique_ptr<Gl>();
+            glGenFramebuffers(1, &g->fbo);
+            glGenRenderbuffers(1, &g->color);
+            glGenRenderbuffers(1, &g->depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, g->color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+            glBindRenderbuffer(GL_RENDERBUFFER, g->depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+            glBindFramebuffer(GL_FRAMEBUFFER, g->fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g->depth);
+            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (!complete) return std::unique_ptr<Gl>();
+            g->pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+            return g;
+        }();
+        return gl.get();
+    }
+};
+
+// The harbour level, seed 7, played by the autoplay driver until `seconds` after play starts,
+// with a renderer of its own. The game keeps one manager per process, so one fight lives at a
+// time.
+struct Fight {
+    engine::MemoryStore store;
+    engine::ContentLibrary content{BARRAGE_CONTENT_DIR};
+    std::unique_ptr<engine::Engine> engine;
+    std::shared_ptr<engine::CallRecorder> recorder;
+    std::unique_ptr<frontend::AutoplayDriver> driver;
+    std::unique_ptr<frontend::GlRenderer> renderer;
+    frontend::SceneCollector collector;
+    frontend::FrameScene scene;
+
+    ~Fight() {
+        renderer.reset();
+        if (engine) engine->input().SetDriver(nullptr);
+    }
+
+    static std::unique_ptr<Fight>& Current() {
+        static std::unique_ptr<Fight> fight;
+        return fight;
+    }
+    static Fight* Get(bool fullLoadout, double seconds) {
+        Current().reset();
+        Current() = Start(fullLoadout, seconds);
+        return Current().get();
+    }
+
+    static std::unique_ptr<Fight> Start(bool fullLoadout, double seconds) {
+        auto f = std::make_unique<Fight>();
+        {
+            engine::Engine first;
+            first.SetStore(&f->store);
+            first.CreateObject("GameKeys").AddComponent<game::GameKeys>();
+        }
+        if (fullLoadout) {
+            f->store.SetInt("WeaponLockStatus2", 1);
+            f->store.SetInt("WeaponLockStatus3", 1);
+            f->store.SetString("CurrentSelectedWeapons", R"({"Weapons":[0,1,2,3]})");
+        }
+        f->engine = std::make_unique<engine::Engine>(engine::EngineOptions{7});
+        engine::Engine& e = *f->engine;
+        e.SetStore(&f->store);
+        e.SetContent(&f->content);
+        f->content.ApplyProject(e.layers());
+        engine::InstallPlatform(engine::MakeRecordingPlatform(f->recorder), e.services());
+        e.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{2}));
+        f->driver = std::make_unique<frontend::AutoplayDriver>(e);
+        e.input().SetDriver(f->driver.get());
+        e.LoadScene(f->content.firstScene());
+        double playedSince = -1.0;
+        while (e.time().now < 120.0) {
+            e.RunFrame();
+            const game::GameManager* gm = game::GameManager::instance;
+            if (gm && gm->IsGamePlayState() && playedSince < 0.0) playedSince = e.time().now;
+            if (playedSince >= 0.0 && e.time().now - playedSince >= seconds) {
+                std::string error;
+                f->renderer = frontend::GlRenderer::Create(error);
+                return f->renderer ? std::move(f) : nullptr;
+            }
+        }
+        return nullptr;
+    }
+};
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Sets `name`_p50 and `name`_p95.
+void Report(benchmark::State& state, const std::string& name, const std::vector<double>& ms) {
+    state.counters[name + "_p50"] = Percentile(ms, 0.5);
+    state.counters[name + "_p95"] = Percentile(ms, 0.95);
+}
+
+bool Prepare(benchmark::State& state, Gl*& gl, Fight*& fight) {
+    gl = Gl::Get();
+    if (!gl) {
+        state.SkipWithError(
+            "no EGL device for offscreen rendering (install libegl-mesa0 and libgl1-mesa-dri)");
+        return false;
+    }
+    gl->context->MakeCurrent();
+    fight = Fight::Get(state.range(0) != 0, static_cast<double>(state.range(1)));
+    if (!fight) {
+        state.SkipWithError("play never started");
+        return false;
+    }
+    gl->context->MakeCurrent();
+    return true;
+}
+
+// The particles' quads on screen, in screens' worth of pixels: the blending's overdraw.
+double ParticleCover(const frontend::FrameScene& scene) {
+    const glm::mat4 viewProjection = scene.view.projection * scene.view.view;
+    double cover = 0.0;
+    for (const frontend::Billboard& b : scene.particles) {
+        const glm::vec4 clip = viewProjection * glm::vec4(b.position, 1.0f);
+        if (clip.w <= 0.05f) continue;
+        const double tall = scene.view.projection[1][1] * b.size / clip.w * 0.5;  // of the height
+        cover += std::min(tall, 1.0) * std::min(tall * kHeight / kWidth, 1.0);
+            fprintf(stderr, "big %f size %f w %f col %f %f %f %f\n", tall, b.size, clip.w, b.color.x,
+                    b.color.y, b.color.z, b.color.w);
+    }
+    return cover;
+}
+
+void SceneCounters(benchmark::State& state, const Fight& fight) {
+    state.counters["meshes"] = static_cast<double>(fight.scene.meshes.size());
+    state.counters["particles"] = static_cast<double>(fight.scene.particles.size());
+    state.counters["draw_calls"] = static_cast<double>(fight.renderer->stats().drawCalls);
+}
+
+// args: full loadout (0/1), seconds into play.
+void BM_Frame(benchmark::State& state) {
+    Gl* gl = nullptr;
+    Fight* fight = nullptr;
+    if (!Prepare(state, gl, fight)) return;
+    std::vector<double> frame, readback, offscreen, cover;
+    for (auto _ : state) {
+        fight->engine->RunFrame();
+        const auto t0 = Clock::now();
+        fight->collector.Collect(*fight->engine, {kWidth, kHeight}, fight->scene);
+        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
+        glFinish();
+        const auto t1 = Clock::now();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, gl->pixels.data());
+        benchmark::DoNotOptimize(gl->pixels.data());
+        const auto t2 = Clock::now();
+        cover.push_back(ParticleCover(fight->scene));
+        frame.push_back(Ms(t0, t1));
+        readback.push_back(Ms(t1, t2));
+        offscreen.push_back(Ms(t0, t2));
+        state.SetIterationTime(Ms(t0, t1) / 1000.0);
+    }
+    Report(state, "frame_ms", frame);
+    Report(state, "readback_ms", readback);
+    Report(state, "offscreen_ms", offscreen);
+    Report(state, "particle_cover", cover);
+    SceneCounters(state, *fight);
+}
+
+void BM_Stages(benchmark::State& state) {
+    Gl* gl = nullptr;
+    Fight* fight = nullptr;
+    if (!Prepare(state, gl, fight)) return;
+    struct Stage {
+        const char* name;
+        double frontend::StageTimes::*slot;
+        std::vector<double> ms;
+    };
+    std::vector<Stage> stages = {
+        {"plan", &frontend::StageTimes::plan, {}},
+        {"shadows", &frontend::StageTimes::shadows, {}},
+        {"sky", &frontend::StageTimes::sky, {}},
+        {"opaque", &frontend::StageTimes::opaque, {}},
+        {"transparent", &frontend::StageTimes::transparent, {}},
+        {"particles", &frontend::StageTimes::particles, {}},
+        {"ui", &frontend::StageTimes::ui, {}},
+    };
+    std::vector<double> collect, total;
+    fight->renderer->SetStageTiming(true);
+    for (auto _ : state) {
+        fight->engine->RunFrame();
+        glFinish();
+        const auto t0 = Clock::now();
+        fight->collector.Collect(*fight->engine, {kWidth, kHeight}, fight->scene);
+        const auto t1 = Clock::now();
+        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
+        const auto t2 = Clock::now();
+        collect.push_back(Ms(t0, t1));
+        total.push_back(Ms(t0, t2));
+        for (Stage& s : stages) s.ms.push_back(fight->renderer->stageTimes().*s.slot);
+        state.SetIterationTime(Ms(t0, t2) / 1000.0);
+    }
+    fight->renderer->SetStageTiming(false);
+    state.counters["collect_p50"] = Percentile(collect, 0.5);
+    for (const Stage& s : stages) state.counters[std::string(s.name) + "_p50"] = Percentile(s.ms, 0.5);
+    Report(state, "total_ms", total);
+    SceneCounters(state, *fight);
+}
+
+// Mid-fight: the full loadout twelve seconds in, the arrow pool in use and reinforcements in.
+// Normal combat: the first-run bow five seconds in.
+#define FIGHT_CASES(b)         \
+    b->ArgNames({"full", "s"}) \
+        ->Args({1, 12})        \
+        ->Args({0, 5})         \
+        ->Iterations(kFrames)  \
+        ->UseManualTime()      \
+        ->Unit(benchmark::kMillisecond)
+
+FIGHT_CASES(BENCHMARK(BM_Frame));
+FIGHT_CASES(BENCHMARK(BM_Stages));
+
+}  // namespace
+
+// The fights and the GL go before the process's statics do: engines made after them register
+// statics of their own that would be torn down first.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Fight::Current().reset();
+    Gl::Slot().reset();
+    return 0;
+}
