@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,6 +43,14 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// CPU time of the whole process (the rasteriser's threads too), in milliseconds: on a shared
+// machine it moves less with the load than the wall clock does.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // The GL side: a context, the renderer and a 1280x720 colour and depth target.
@@ -193,8 +202,8 @@ double ParticleCover(const frontend::FrameScene& scene) {
         if (clip.w <= 0.05f) continue;
         const double tall = scene.view.projection[1][1] * b.size / clip.w * 0.5;  // of the height
         cover += std::min(tall, 1.0) * std::min(tall * kHeight / kWidth, 1.0);
-            fprintf(stderr, "big %f size %f w %f col %f %f %f %f\n", tall, b.size, clip.w, b.color.x,
-                    b.color.y, b.color.z, b.color.w);
+        fprintf(stderr, "big %f size %f w %f col %f %f %f %f\n", tall, b.size, clip.w, b.color.x, b.color.y,
+                b.color.z, b.color.w);
     }
     return cover;
 }
@@ -203,6 +212,7 @@ void SceneCounters(benchmark::State& state, const Fight& fight) {
     state.counters["meshes"] = static_cast<double>(fight.scene.meshes.size());
     state.counters["particles"] = static_cast<double>(fight.scene.particles.size());
     state.counters["draw_calls"] = static_cast<double>(fight.renderer->stats().drawCalls);
+    state.counters["ui_vertices"] = static_cast<double>(fight.scene.ui.vertices().size());
 }
 
 // args: full loadout (0/1), seconds into play.
@@ -210,14 +220,16 @@ void BM_Frame(benchmark::State& state) {
     Gl* gl = nullptr;
     Fight* fight = nullptr;
     if (!Prepare(state, gl, fight)) return;
-    std::vector<double> frame, readback, offscreen, cover;
+    std::vector<double> frame, readback, offscreen, cover, cpu;
     for (auto _ : state) {
         fight->engine->RunFrame();
+        const double c0 = ProcessCpuMs();
         const auto t0 = Clock::now();
         fight->collector.Collect(*fight->engine, {kWidth, kHeight}, fight->scene);
         fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
         glFinish();
         const auto t1 = Clock::now();
+        cpu.push_back(ProcessCpuMs() - c0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, gl->pixels.data());
@@ -233,6 +245,7 @@ void BM_Frame(benchmark::State& state) {
     Report(state, "readback_ms", readback);
     Report(state, "offscreen_ms", offscreen);
     Report(state, "particle_cover", cover);
+    Report(state, "frame_cpu_ms", cpu);
     SceneCounters(state, *fight);
 }
 

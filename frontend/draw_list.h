@@ -41,9 +41,21 @@ struct DrawPlan {
     std::vector<InstanceBatch> shadowCasters;
 };
 
+// Clip volumes the items' bounds are tested against; a null one keeps every item. Software
+// renderers shade vertices on one thread, so what cannot be seen is not sent at all.
+struct PlanCulling {
+    const glm::mat4* view = nullptr;    // the camera's projection * view: what is drawn on screen
+    const glm::mat4* shadow = nullptr;  // the shadow map's: which casters are drawn into it
+};
+
 // Groups and sorts the frame's items. Opaque batches come in the order their mesh first
 // appears, so a frame draws the same way every time; items without a mesh are dropped.
-DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPosition);
+DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPosition,
+                   const PlanCulling& culling = {});
+
+// Whether the sphere around an item's mesh bounds reaches into the clip volume of
+// `viewProjection` (the space where x, y and z run from -w to w).
+bool InClipVolume(const DrawItem& item, const glm::mat4& viewProjection);
 
 // World position of an item's mesh centre, the point transparent sorting measures from.
 glm::vec3 ItemCentre(const DrawItem& item);

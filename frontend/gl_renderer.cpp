@@ -15,10 +15,12 @@ namespace frontend {
 namespace {
 
 constexpr GLsizei kVertexFloats = 12;    // position, normal, uv, colour
-constexpr GLsizei kInstanceFloats = 26;  // model, colour, emission, flags
+constexpr GLsizei kInstanceFloats = 35;  // model, colour, emission, flags, normal matrix
 constexpr GLsizei kUnlitFloats = 9;      // position, uv, colour
 constexpr GLsizei kUiFloats = 8;         // position, uv, colour
 constexpr uint64_t kEvictAfterFrames = 120;
+// Particles at least this many pixels tall are drawn into a layer of 1/kLayerDivisor the size.
+constexpr float kLayerMinPixels = 96.0f;
 
 GLint U(GLuint program, const char* name) {
     return glGetUniformLocation(program, name);
@@ -60,12 +62,17 @@ bool GlRenderer::Init(std::string& error) {
         const char* fragment;
         const char* name;
     };
+    // The mesh program again, with the waves' shading compiled in.
+    std::string waveFragment = shaders::kMeshFragment;
+    waveFragment.insert(waveFragment.find('\n') + 1, "#define WAVES\n");
     const Source sources[] = {
         {&meshProgram_, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
+        {&waveProgram_, shaders::kMeshVertex, waveFragment.c_str(), "waves"},
         {&shadowProgram_, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
         {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
         {&unlitProgram_, shaders::kUnlitVertex, shaders::kUnlitFragment, "unlit"},
         {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "ui"},
+        {&layerProgram_, shaders::kLayerVertex, shaders::kLayerFragment, "layer"},
     };
     for (const Source& s : sources) {
         std::string why;
@@ -75,11 +82,15 @@ bool GlRenderer::Init(std::string& error) {
             return false;
         }
     }
-    glUseProgram(meshProgram_);
-    glUniform1i(U(meshProgram_, "uTexture"), 0);
-    glUniform1i(U(meshProgram_, "uShadowMap"), 1);
+    for (GLuint program : {meshProgram_, waveProgram_}) {
+        glUseProgram(program);
+        glUniform1i(U(program, "uTexture"), 0);
+        glUniform1i(U(program, "uShadowMap"), 1);
+    }
     glUseProgram(uiProgram_);
     glUniform1i(U(uiProgram_, "uTexture"), 0);
+    glUseProgram(layerProgram_);
+    glUniform1i(U(layerProgram_, "uTexture"), 0);
 
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &instanceBuffer_);
@@ -141,7 +152,8 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &gpu.indices);
     }
     for (auto& [key, gpu] : textures_) glDeleteTextures(1, &gpu.texture);
-    const GLuint programs[] = {meshProgram_, shadowProgram_, skyProgram_, unlitProgram_, uiProgram_};
+    const GLuint programs[] = {meshProgram_,  waveProgram_, shadowProgram_, skyProgram_,
+                               unlitProgram_, uiProgram_,   layerProgram_};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
     const GLuint vaos[] = {emptyVao_, dynamicVao_, uiVao_};
@@ -149,8 +161,10 @@ GlRenderer::~GlRenderer() {
     const GLuint buffers[] = {instanceBuffer_, dynamicBuffer_, uiBuffer_};
     glDeleteBuffers(3, buffers);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    const GLuint textures[] = {shadowMap_, whiteTexture_};
-    glDeleteTextures(2, textures);
+    if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
+    if (layerDepth_) glDeleteRenderbuffers(1, &layerDepth_);
+    const GLuint textures[] = {shadowMap_, whiteTexture_, layerColor_};
+    glDeleteTextures(3, textures);
 }
 
 GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
@@ -198,7 +212,7 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
                  static_cast<GLsizeiptr>(mesh->triangles().size() * sizeof(uint32_t)),
                  mesh->triangles().data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    for (GLuint a = 4; a <= 10; ++a) {
+    for (GLuint a = 4; a <= 13; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -278,6 +292,13 @@ void GlRenderer::UploadInstances(const DrawPlan& plan) {
             scratch_.end(),
             {item.color.x, item.color.y, item.color.z, item.color.w, item.emission.x, item.emission.y,
              item.emission.z, item.receiveShadows ? 1.0f : 0.0f, item.unlit ? 1.0f : 0.0f, item.waves});
+        // The normals' matrix once per instance rather than once per vertex: software renderers
+        // shade vertices on one thread.
+        const glm::mat3 linear(item.model);
+        const float det = glm::determinant(linear);
+        const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+        const float* n = glm::value_ptr(normal);
+        scratch_.insert(scratch_.end(), n, n + 9);
     }
     if (!scratch_.empty())
         Stream(instanceBuffer_, instanceCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
@@ -293,6 +314,9 @@ void GlRenderer::BindInstances(GLuint vao, size_t first) {
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
     glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 80));
     glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 92));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(11 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + 104 + c * 12));
 }
 
 glm::mat4 GlRenderer::FitShadow(const FrameView& view) const {
@@ -336,8 +360,12 @@ void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewPro
 }
 
 void GlRenderer::DrawSky(const FrameView& view) {
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque meshes at the far plane, so only the pixels they left are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     glUseProgram(skyProgram_);
     const glm::mat4 inverse = glm::inverse(view.projection * view.view);
     glUniformMatrix4fv(U(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
@@ -354,25 +382,27 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
                             const glm::mat4& lightViewProjection) {
     const FrameView& v = scene.view;
     const glm::mat4 viewProjection = v.projection * v.view;
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(U(meshProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniformMatrix4fv(U(meshProgram_, "uLightViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
-    glUniform3fv(U(meshProgram_, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
-    glUniform3fv(U(meshProgram_, "uLightColor"), 1, glm::value_ptr(v.lightColor));
     // Hemisphere light: the sky's tint from above, a darker bounce from the ground below.
     const glm::vec3 skyLight = glm::mix(v.ambient, v.skyZenith, 0.2f) * 1.1f;
     const glm::vec3 groundLight = glm::mix(v.ambient, v.skyGround, 0.3f) * 0.6f;
-    glUniform3fv(U(meshProgram_, "uSkyLight"), 1, glm::value_ptr(skyLight));
-    glUniform3fv(U(meshProgram_, "uGroundLight"), 1, glm::value_ptr(groundLight));
-    glUniform3fv(U(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
-    glUniform3fv(U(meshProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
-    glUniform2f(U(meshProgram_, "uFog"), v.fogStart, v.fogEnd);
-    glUniform1f(U(meshProgram_, "uTime"), v.time);
-    glUniform1f(U(meshProgram_, "uShadowStrength"), v.shadowStrength);
-    glUniform1i(U(meshProgram_, "uShadows"), v.shadows ? 1 : 0);
-    glUniform2f(U(meshProgram_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
-                1.0f / static_cast<float>(shadowSize_));
+    for (GLuint program : {meshProgram_, waveProgram_}) {
+        glUseProgram(program);
+        glUniformMatrix4fv(U(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniformMatrix4fv(U(program, "uLightViewProjection"), 1, GL_FALSE,
+                           glm::value_ptr(lightViewProjection));
+        glUniform3fv(U(program, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
+        glUniform3fv(U(program, "uLightColor"), 1, glm::value_ptr(v.lightColor));
+        glUniform3fv(U(program, "uSkyLight"), 1, glm::value_ptr(skyLight));
+        glUniform3fv(U(program, "uGroundLight"), 1, glm::value_ptr(groundLight));
+        glUniform3fv(U(program, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
+        glUniform3fv(U(program, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
+        glUniform2f(U(program, "uFog"), v.fogStart, v.fogEnd);
+        glUniform1f(U(program, "uTime"), v.time);
+        glUniform1f(U(program, "uShadowStrength"), v.shadowStrength);
+        glUniform1i(U(program, "uShadows"), v.shadows ? 1 : 0);
+        glUniform2f(U(program, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
+                    1.0f / static_cast<float>(shadowSize_));
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -385,14 +415,22 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    // Surfaces with waves get a program of their own: a software renderer runs every branch of
+    // a shader, so the plain one must not carry the waves' work.
+    GLuint current = 0;
     auto drawBatches = [&](const std::vector<InstanceBatch>& batches) {
         for (const InstanceBatch& b : batches) {
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
+            const auto first = plan.items.begin() + static_cast<std::ptrdiff_t>(b.first);
+            const bool waves = std::any_of(first, first + static_cast<std::ptrdiff_t>(b.count),
+                                           [](const DrawItem& item) { return item.waves > 0.0f; });
+            const GLuint program = waves ? waveProgram_ : meshProgram_;
+            if (program != current) glUseProgram(current = program);
             glBindTexture(GL_TEXTURE_2D, TextureFor(scene, b.texture));
             const auto data = b.texture ? scene.textures.find(b.texture) : scene.textures.end();
             const float tile = data != scene.textures.end() ? data->second.tileSize : 0.0f;
-            glUniform1f(U(meshProgram_, "uTexScale"), tile > 0.0f ? 1.0f / tile : 0.0f);
+            glUniform1f(U(program, "uTexScale"), tile > 0.0f ? 1.0f / tile : 0.0f);
             BindInstances(gpu->vao, b.first);
             glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
@@ -402,6 +440,9 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     };
     drawBatches(plan.opaque);
     EndStage(stageTimes_.opaque);
+    DrawSky(v);
+    EndStage(stageTimes_.sky);
+    current = 0;
     // Transparent surfaces: both sides, blended, not hiding what is drawn after them.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -412,7 +453,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     EndStage(stageTimes_.transparent);
 }
 
-void GlRenderer::DrawLinesAndParticles(const FrameScene& scene) {
+void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size, GLuint framebuffer) {
     const FrameView& v = scene.view;
     scratch_.clear();
     // Lines: ribbons that turn their face to the camera.
@@ -448,33 +489,46 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene) {
     }
     const size_t lineVertices = scratch_.size() / kUnlitFloats;
 
-    // Particles: camera-facing quads, far ones first.
+    // Particles: camera-facing quads, far ones first. Those tall on screen (smoke clouds) go to
+    // the quarter-size layer: their soft discs lose nothing there, and blending them at full
+    // size is most of a busy frame's cost.
+    const glm::mat4 viewProjection = v.projection * v.view;
     const glm::vec3 camRight(v.view[0][0], v.view[1][0], v.view[2][0]);
     const glm::vec3 camUp(v.view[0][1], v.view[1][1], v.view[2][1]);
-    std::vector<std::pair<float, const Billboard*>> order;
-    order.reserve(scene.particles.size());
+    const glm::vec4 depthRow(viewProjection[0][3], viewProjection[1][3], viewProjection[2][3],
+                             viewProjection[3][3]);
+    // Pixels of screen height per metre of size at a clip-space w of 1.
+    const float pixelsPerMetre = v.projection[1][1] * 0.5f * static_cast<float>(size.y);
+    order_.clear();
     for (const Billboard& b : scene.particles) {
         const glm::vec3 d = b.position - v.cameraPosition;
-        order.emplace_back(glm::dot(d, d), &b);
+        order_.emplace_back(glm::dot(d, d), &b);
     }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [distance, b] : order) {
-        const glm::vec3 r = camRight * (b->size * 0.5f);
-        const glm::vec3 u = camUp * (b->size * 0.5f);
-        const glm::vec3 p = b->position;
-        Push(scratch_, p - r - u, {0, 0}, b->color);
-        Push(scratch_, p + r - u, {1, 0}, b->color);
-        Push(scratch_, p + r + u, {1, 1}, b->color);
-        Push(scratch_, p - r - u, {0, 0}, b->color);
-        Push(scratch_, p + r + u, {1, 1}, b->color);
-        Push(scratch_, p - r + u, {0, 1}, b->color);
+    std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    layerScratch_.clear();
+    auto quad = [&](std::vector<float>& out, const Billboard& b) {
+        const glm::vec3 r = camRight * (b.size * 0.5f);
+        const glm::vec3 u = camUp * (b.size * 0.5f);
+        const glm::vec3 p = b.position;
+        Push(out, p - r - u, {0, 0}, b.color);
+        Push(out, p + r - u, {1, 0}, b.color);
+        Push(out, p + r + u, {1, 1}, b.color);
+        Push(out, p - r - u, {0, 0}, b.color);
+        Push(out, p + r + u, {1, 1}, b.color);
+        Push(out, p - r + u, {0, 1}, b.color);
+    };
+    for (const auto& [distance, b] : order_) {
+        const float w = glm::dot(depthRow, glm::vec4(b->position, 1.0f));
+        const bool large = layerReady_ && w > 0.0f && b->size * pixelsPerMetre >= kLayerMinPixels * w;
+        quad(large ? layerScratch_ : scratch_, *b);
     }
+    const size_t fineEnd = scratch_.size() / kUnlitFloats;
+    scratch_.insert(scratch_.end(), layerScratch_.begin(), layerScratch_.end());
     const size_t total = scratch_.size() / kUnlitFloats;
     if (total == 0) return;
     Stream(dynamicBuffer_, dynamicCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
 
     glUseProgram(unlitProgram_);
-    const glm::mat4 viewProjection = v.projection * v.view;
     glUniformMatrix4fv(U(unlitProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(U(unlitProgram_, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
     glUniform3fv(U(unlitProgram_, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
@@ -489,14 +543,98 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene) {
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices));
         ++stats_.drawCalls;
     }
-    if (total > lineVertices) {
-        glDepthMask(GL_FALSE);
-        glUniform1i(U(unlitProgram_, "uMode"), 1);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices),
-                     static_cast<GLsizei>(total - lineVertices));
+    glDepthMask(GL_FALSE);
+    glUniform1i(U(unlitProgram_, "uMode"), 1);
+    if (total > fineEnd) {
+        // The large ones, behind the small: over the frame's depth at a quarter of its size, into
+        // premultiplied colour that is laid over the frame in one pass.
+        const glm::ivec2 layer = LayerSize(size);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, layer.x, layer.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+        glViewport(0, 0, layer.x, layer.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(fineEnd), static_cast<GLsizei>(total - fineEnd));
         ++stats_.drawCalls;
-        glDepthMask(GL_TRUE);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(layerProgram_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, layerColor_);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        glEnable(GL_DEPTH_TEST);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(unlitProgram_);
+        glBindVertexArray(dynamicVao_);
     }
+    if (fineEnd > lineVertices) {
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices),
+                     static_cast<GLsizei>(fineEnd - lineVertices));
+        ++stats_.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+}
+
+glm::ivec2 GlRenderer::LayerSize(glm::ivec2 size) {
+    return glm::max(size / kLayerDivisor, glm::ivec2(1));
+}
+
+void GlRenderer::PrepareLayer(glm::ivec2 size, GLuint framebuffer) {
+    if (layerChecked_ && size == layerFor_ && framebuffer == layerFramebuffer_) return;
+    layerChecked_ = true;
+    layerFor_ = size;
+    layerFramebuffer_ = framebuffer;
+    layerReady_ = false;
+    const glm::ivec2 layer = LayerSize(size);
+    if (!layerFbo_) {
+        glGenFramebuffers(1, &layerFbo_);
+        glGenTextures(1, &layerColor_);
+        glGenRenderbuffers(1, &layerDepth_);
+    }
+    glBindTexture(GL_TEXTURE_2D, layerColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layer.x, layer.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The depth copy needs the target's depth format: its bits and whether stencil rides along.
+    GLint depthBits = 24, stencilBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const GLenum depthAttachment = framebuffer == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+    const GLenum stencilAttachment = framebuffer == 0 ? GL_STENCIL : GL_DEPTH_ATTACHMENT;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depthAttachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, stencilAttachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+    GLenum format = GL_DEPTH_COMPONENT24;
+    if (stencilBits > 0)
+        format = depthBits == 32 ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8;
+    else if (depthBits == 16)
+        format = GL_DEPTH_COMPONENT16;
+    else if (depthBits == 32)
+        format = GL_DEPTH_COMPONENT32F;
+    glBindRenderbuffer(GL_RENDERBUFFER, layerDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, layer.x, layer.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerColor_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, layerDepth_);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // A trial copy: a target whose depth cannot be copied keeps every particle at full size.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (complete) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, layer.x, layer.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        layerReady_ = glGetError() == GL_NO_ERROR;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
 void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
@@ -539,10 +677,13 @@ void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuff
         glFinish();
         stageStart_ = std::chrono::steady_clock::now();
     }
-    const DrawPlan plan = PlanDraws(scene.meshes, scene.view.cameraPosition);
+    const glm::mat4 lightViewProjection = FitShadow(scene.view);
+    const glm::mat4 viewProjection = scene.view.projection * scene.view.view;
+    PlanCulling culling;
+    if (scene.hasCamera) culling = {&viewProjection, &lightViewProjection};
+    const DrawPlan plan = PlanDraws(scene.meshes, scene.view.cameraPosition, culling);
     UploadInstances(plan);
     EndStage(stageTimes_.plan);
-    const glm::mat4 lightViewProjection = FitShadow(scene.view);
     if (scene.hasCamera && scene.view.shadows && !plan.shadowCasters.empty())
         DrawShadows(plan, lightViewProjection);
     EndStage(stageTimes_.shadows);
@@ -553,10 +694,9 @@ void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuff
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (scene.hasCamera) {
-        DrawSky(scene.view);
-        EndStage(stageTimes_.sky);
         DrawMeshes(scene, plan, lightViewProjection);
-        DrawLinesAndParticles(scene);
+        PrepareLayer(size, framebuffer);
+        DrawLinesAndParticles(scene, size, framebuffer);
         EndStage(stageTimes_.particles);
     }
     DrawUi(scene, size);

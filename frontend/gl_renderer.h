@@ -1,6 +1,7 @@
 #pragma once
-// Draws a FrameScene with OpenGL 3.3: sky, shadow map, instanced lit meshes, transparent meshes
-// back to front, lines, particle billboards, then the UI canvas on top.
+// Draws a FrameScene with OpenGL 3.3: shadow map, instanced lit meshes, the sky behind them,
+// transparent meshes back to front, lines, particle billboards (the large ones in a quarter-size
+// layer), then the UI canvas on top.
 #include <epoxy/gl.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,10 +29,10 @@ struct RenderStats {
 struct StageTimes {
     double plan = 0.0;         // batching, sorting and the instance upload
     double shadows = 0.0;      // the shadow map
-    double opaque = 0.0;       // lit opaque meshes
-    double sky = 0.0;          // clearing the target and the sky
+    double opaque = 0.0;       // clearing the target and the lit opaque meshes
+    double sky = 0.0;          // the sky, in the pixels the opaque meshes left
     double transparent = 0.0;  // blended meshes
-    double particles = 0.0;    // lines and particle billboards
+    double particles = 0.0;    // lines and particle billboards, with the quarter-size layer
     double ui = 0.0;           // the canvas
 };
 
@@ -74,12 +76,16 @@ class GlRenderer {
     void DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection);
     void DrawSky(const FrameView& view);
     void DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection);
-    void DrawLinesAndParticles(const FrameScene& scene);
+    void DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size, GLuint framebuffer);
+    static glm::ivec2 LayerSize(glm::ivec2 size);
+    // Sizes the particle layer for a target, and finds whether the target's depth can be copied.
+    void PrepareLayer(glm::ivec2 size, GLuint framebuffer);
     void DrawUi(const FrameScene& scene, glm::ivec2 size);
     // With stage timing on: waits for the GL and books the time since the last mark to `slot`.
     void EndStage(double& slot);
 
-    GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0;
+    GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0,
+           layerProgram_ = 0, waveProgram_ = 0;
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
@@ -90,6 +96,14 @@ class GlRenderer {
     GLuint shadowFbo_ = 0, shadowMap_ = 0;
     int shadowSize_ = 2048;
     GLuint whiteTexture_ = 0;
+    // The quarter-size layer large particles are blended in.
+    static constexpr int kLayerDivisor = 4;
+    GLuint layerFbo_ = 0, layerColor_ = 0, layerDepth_ = 0;
+    bool layerChecked_ = false, layerReady_ = false;
+    glm::ivec2 layerFor_{0};
+    GLuint layerFramebuffer_ = 0;
+    std::vector<float> layerScratch_;
+    std::vector<std::pair<float, const Billboard*>> order_;
     std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
     std::unordered_map<const void*, GpuTexture> textures_;
     uint64_t frame_ = 0;

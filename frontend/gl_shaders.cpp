@@ -57,7 +57,7 @@ GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error
 namespace shaders {
 
 // Instanced lit meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
-// receives shadows, unlit, wave height). The upward faces of a surface with waves ripple with
+// receives shadows, unlit, wave height), the normals' matrix (11-13). The upward faces of a surface with waves ripple with
 // uTime: only their shading moves, so neighbouring surfaces meet without cracks.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -68,6 +68,7 @@ layout(location = 4) in mat4 iModel;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec3 iEmission;
 layout(location = 10) in vec3 iFlags;
+layout(location = 11) in mat3 iNormal;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vWorld;
@@ -80,7 +81,7 @@ flat out vec3 vFlags;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = transpose(inverse(mat3(iModel))) * aNormal;
+    vNormal = iNormal * aNormal;
     vUv = aUv;
     vColor = aColor * iColor;
     vEmission = iEmission;
@@ -159,16 +160,19 @@ void main() {
     if (vFlags.y > 0.5) {
         color = albedo;
     } else {
+#ifdef WAVES
         bool open = vFlags.z > 0.0 && n.y > 0.5;
         if (open) {
             vec2 g = WaveSlope(vWorld.xz, uTime, vFlags.z) * 5.0;
             n = normalize(vec3(-g.x, 1.0, -g.y));
         }
+#endif
         float diffuse = max(dot(n, -uLightDirection), 0.0);
         float shadow = 1.0;
         if (uShadows != 0 && vFlags.x > 0.5 && diffuse > 0.0) shadow = mix(1.0, Lit(), uShadowStrength);
         vec3 ambient = mix(ToLinear(uGroundLight), ToLinear(uSkyLight), n.y * 0.5 + 0.5);
         color = albedo * (ambient + ToLinear(uLightColor) * diffuse * shadow);
+#ifdef WAVES
         if (open) {
             // Glints of the light and a surface that turns to a mirror of the sky at low angles.
             vec3 view = normalize(uCameraPosition - vWorld);
@@ -177,6 +181,7 @@ void main() {
             color = mix(color, ToLinear(uFogColor), fresnel * 0.5) + ToLinear(uLightColor) * glint * 0.7;
             base.a = clamp(base.a + fresnel * 0.35 + glint, 0.0, 1.0);
         }
+#endif
     }
     color += ToLinear(vEmission);
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
@@ -196,8 +201,74 @@ const char* const kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
-// A full-screen triangle; each pixel's view ray picks its colour from the gradient.
+// A full-screen triangle at the far plane; each pixel's view ray picks its colour from the
+// gradient. The ray from the near to the far plane runs linearly across the screen, so the
+// corners work it out and the pixels only normalise it.
 const char* const kSkyVertex = R"(#version 330 core
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 nearPoint = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+in vec3 vRay;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+    vec3 ray = normalize(vRay);
+    vec3 color = ray.y >= 0.0 ? mix(uHorizon, uZenith, pow(ray.y, 0.55))
+                              : mix(uHorizon, uGround, clamp(-ray.y * 6.0, 0.0, 1.0));
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+// Lines and particles: world positions with colour; mode 1 turns the quad into a soft disc. Fog
+// is worked out at the corners: particles are small against its distances, and their pixels
+// are most of a busy frame's fill.
+const char* const kUnlitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec2 uFog;
+out vec2 vUv;
+out vec4 vColor;
+out float vFog;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    float fog = clamp((distance(aPosition, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    vFog = fog * fog;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kUnlitFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vFog;
+uniform int uMode;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uMode == 1) c.a *= 1.0 - smoothstep(0.55, 1.0, length(vUv * 2.0 - 1.0));
+    fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
+}
+)";
+
+// A quarter-size layer of premultiplied colour laid over the frame, stretched with bilinear
+// filtering.
+const char* const kLayerVertex = R"(#version 330 core
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -206,59 +277,11 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
+const char* const kLayerFragment = R"(#version 330 core
 in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
+uniform sampler2D uTexture;
 out vec4 fragColor;
-void main() {
-    vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-    vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-    vec3 color = ray.y >= 0.0 ? mix(uHorizon, uZenith, pow(ray.y, 0.55))
-                              : mix(uHorizon, uGround, clamp(-ray.y * 6.0, 0.0, 1.0));
-    fragColor = vec4(color, 1.0);
-}
-)";
-
-// Lines and particles: world positions with colour; mode 1 turns the quad into a soft disc.
-const char* const kUnlitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vWorld = aPosition;
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* const kUnlitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec2 vUv;
-in vec4 vColor;
-uniform int uMode;
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-out vec4 fragColor;
-void main() {
-    vec4 c = vColor;
-    if (uMode == 1) {
-        float r = length(vUv * 2.0 - 1.0);
-        c.a *= 1.0 - smoothstep(0.55, 1.0, r);
-        if (c.a <= 0.003) discard;
-    }
-    float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(c.rgb, uFogColor, fog * fog), c.a);
-}
+void main() { fragColor = texture(uTexture, vNdc * 0.5 + 0.5); }
 )";
 
 const char* const kUiVertex = R"(#version 330 core

@@ -18,6 +18,8 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kUnlitVertex;
 extern const char* const kUnlitFragment;
+extern const char* const kLayerVertex;
+extern const char* const kLayerFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 }  // namespace shaders

@@ -112,4 +112,51 @@ TEST_F(FrontendDrawList, SortingMeasuresFromTheMeshCentre) {
     EXPECT_EQ(plan.transparent[0].mesh, &offset);
 }
 
+TEST_F(FrontendDrawList, ClipVolumeKeepsWhatReachesIntoIt) {
+    // A camera at the origin looking down -z with a 90 degree view out to 100 m.
+    const glm::mat4 viewProjection = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
+    struct Case {
+        const char* what;
+        glm::vec3 position;
+        glm::vec3 scale;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, -10}, {1, 1, 1}, true},
+        {"behind", {0, 0, 10}, {1, 1, 1}, false},
+        {"beyond the far plane", {0, 0, -110}, {1, 1, 1}, false},
+        {"off to the side", {30, 0, -10}, {1, 1, 1}, false},
+        // Its centre is outside, but scaled along x it reaches across the edge.
+        {"a long wall whose centre is off to the side", {30, 0, -10}, {50, 1, 1}, true},
+        {"straddling the camera", {0, 0, 0}, {1, 1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        DrawItem item = At(box, c.position);
+        item.model = glm::scale(item.model, c.scale);
+        EXPECT_EQ(frontend::InClipVolume(item, viewProjection), c.seen) << c.what;
+    }
+    EXPECT_FALSE(frontend::InClipVolume(DrawItem{}, viewProjection)) << "no mesh";
+}
+
+TEST_F(FrontendDrawList, CullingDropsUnseenItemsButKeepsCastersOfTheShadowVolume) {
+    // Ahead (seen), behind the camera but inside the shadow volume (casts only), and behind and
+    // outside it (neither).
+    const glm::mat4 view = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
+    const glm::mat4 shadow = glm::ortho(-20.0f, 20.0f, -20.0f, 20.0f, -20.0f, 20.0f);
+    std::vector<DrawItem> items = {At(box, {0, 0, -10}), At(box, {0, 0, 10}), At(box, {0, 0, 60}),
+                                   At(sphere, {0, 0, 10}, true)};
+    items[3].castShadows = false;  // as for every transparent item
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f), {&view, &shadow});
+    ASSERT_EQ(plan.opaque.size(), 1u);
+    EXPECT_EQ(plan.opaque[0].count, 1u);
+    EXPECT_FLOAT_EQ(plan.items[plan.opaque[0].first].model[3].z, -10.0f);
+    EXPECT_TRUE(plan.transparent.empty());
+    ASSERT_EQ(plan.shadowCasters.size(), 1u);
+    EXPECT_EQ(plan.shadowCasters[0].count, 2u);
+    // Without volumes nothing is dropped.
+    const frontend::DrawPlan all = frontend::PlanDraws(items, glm::vec3(0.0f));
+    EXPECT_EQ(all.opaque[0].count, 3u);
+    EXPECT_EQ(all.transparent.size(), 1u);
+}
+
 }  // namespace

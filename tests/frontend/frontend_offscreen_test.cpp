@@ -2,9 +2,14 @@
 
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/content/content_library.h"
 #include "engine/core/engine.h"
+#include "engine/media/mesh.h"
 #include "frontend/desktop.h"
+#include "frontend/egl_context.h"
+#include "frontend/gl_renderer.h"
 #include "frontend/png_writer.h"
 
 namespace {
@@ -52,6 +57,66 @@ TEST(FrontendOffscreen, DemoSceneRendersGroundBodiesParticlesAndInterface) {
 TEST(FrontendOffscreen, BadSizesAreRefused) {
     EXPECT_EQ(frontend::OffscreenRenderer::Create(0, 720), nullptr);
     EXPECT_EQ(frontend::OffscreenRenderer::Create(1280, -1), nullptr);
+}
+
+// Smoke-sized particles are blended at a quarter of the size: they must still fill the sky, stay
+// hidden behind a nearer box, and leave small particles in front of it drawn at full size.
+TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
+    std::string error;
+    auto context = frontend::EglContext::Create(error);
+    if (!context) GTEST_SKIP() << error;
+    auto renderer = frontend::GlRenderer::Create(error);
+    ASSERT_NE(renderer, nullptr) << error;
+    const glm::ivec2 size{320, 180};
+    GLuint fbo = 0, rbs[2] = {0, 0};
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rbs);
+    glBindRenderbuffer(GL_RENDERBUFFER, rbs[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, rbs[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // Looking down -z at an unlit green box 5 m away, a red cloud particle far behind it filling
+    // the view, and a small white one just in front of the box's centre.
+    frontend::FrameScene scene;
+    scene.hasCamera = true;
+    scene.view.view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    scene.view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    scene.view.cameraForward = {0, 0, -1};
+    scene.view.shadows = false;
+    scene.view.fogStart = scene.view.fogEnd = 1e9f;
+    const engine::Mesh box = engine::Mesh::Box();
+    frontend::DrawItem item;
+    item.mesh = &box;
+    item.model = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -5)), glm::vec3(2.0f));
+    item.color = {0, 1, 0, 1};
+    item.unlit = true;
+    scene.meshes.push_back(item);
+    scene.particles.push_back({{0, 0, -30}, 80.0f, {1, 0, 0, 1}});
+    scene.particles.push_back({{0, 0, -3}, 0.08f, {1, 1, 1, 1}});
+    renderer->Draw(scene, size, fbo);
+    const std::vector<uint8_t> pixels = frontend::GlRenderer::ReadPixels(size, fbo);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rbs);
+
+    const struct {
+        const char* what;
+        int x, y;
+        glm::ivec3 colour;
+    } cases[] = {
+        {"the small particle", 160, 90, {255, 255, 255}},
+        {"the box beside it, not the cloud behind", 160, 105, {0, 255, 0}},
+        {"the cloud over the sky", 80, 90, {255, 0, 0}},
+        {"the cloud over the sky, the other side", 240, 70, {255, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const glm::ivec3 got = At(pixels, size.x, size.y, c.x, c.y);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.colour[i], 6) << c.what << " channel " << i;
+    }
 }
 
 }  // namespace
