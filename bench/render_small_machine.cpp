@@ -24,6 +24,7 @@
 
 #include "engine/content/content_library.h"
 #include "engine/core/engine.h"
+#include "engine/media/mesh.h"
 #include "engine/sdk/platform.h"
 #include "engine/store/memory_store.h"
 #include "frontend/autoplay_driver.h"
@@ -210,6 +211,9 @@ double ParticleCover(const frontend::FrameScene& scene) {
 
 void SceneCounters(benchmark::State& state, const Fight& fight) {
     state.counters["meshes"] = static_cast<double>(fight.scene.meshes.size());
+    size_t triangles = 0;
+    for (const frontend::DrawItem& item : fight.scene.meshes) triangles += item.mesh->triangleCount();
+    state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["particles"] = static_cast<double>(fight.scene.particles.size());
     state.counters["draw_calls"] = static_cast<double>(fight.renderer->stats().drawCalls);
     state.counters["ui_vertices"] = static_cast<double>(fight.scene.ui.vertices().size());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <spdlog/spdlog.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -635,6 +636,10 @@ void GlRenderer::PrepareLayer(glm::ivec2 size, GLuint framebuffer) {
         layerReady_ = glGetError() == GL_NO_ERROR;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (layerReady_)
+        spdlog::debug("large particles blend in a {}x{} layer", layer.x, layer.y);
+    else
+        spdlog::info("large particles blend at full size: the target's depth cannot be copied to a layer");
 }
 
 void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
