@@ -164,6 +164,10 @@ GlRenderer::~GlRenderer() {
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
     if (layerDepth_) glDeleteRenderbuffers(1, &layerDepth_);
+    if (ownFbo_) {
+        glDeleteFramebuffers(1, &ownFbo_);
+        glDeleteRenderbuffers(2, ownBuffers_);
+    }
     const GLuint textures[] = {shadowMap_, whiteTexture_, layerColor_};
     glDeleteTextures(3, textures);
 }
@@ -591,7 +595,6 @@ void GlRenderer::PrepareLayer(glm::ivec2 size, GLuint framebuffer) {
     layerChecked_ = true;
     layerFor_ = size;
     layerFramebuffer_ = framebuffer;
-    layerReady_ = false;
     const glm::ivec2 layer = LayerSize(size);
     if (!layerFbo_) {
         glGenFramebuffers(1, &layerFbo_);
@@ -604,11 +607,43 @@ void GlRenderer::PrepareLayer(glm::ivec2 size, GLuint framebuffer) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // The depth copy needs the target's depth format: its bits and whether stencil rides along.
-    GLint depthBits = 24, stencilBits = 0;
+    useOwnTarget_ = false;
+    layerReady_ = LayerTakesDepthFrom(framebuffer, size);
+    if (!layerReady_) {
+        // A window's depth often cannot be copied: the frame is drawn into a target of ours and
+        // copied to the window at the end, one full-screen copy against the particles' savings.
+        if (!ownFbo_) {
+            glGenFramebuffers(1, &ownFbo_);
+            glGenRenderbuffers(2, ownBuffers_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, ownBuffers_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, ownBuffers_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, ownFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ownBuffers_[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ownBuffers_[1]);
+        useOwnTarget_ = layerReady_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                                      LayerTakesDepthFrom(ownFbo_, size);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    const GLenum depthAttachment = framebuffer == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
-    const GLenum stencilAttachment = framebuffer == 0 ? GL_STENCIL : GL_DEPTH_ATTACHMENT;
+    if (layerReady_)
+        spdlog::debug("large particles blend in a {}x{} layer{}", layer.x, layer.y,
+                      useOwnTarget_ ? ", the frame drawn in a target of its own" : "");
+    else
+        spdlog::info("large particles blend at full size: no depth can be copied to a layer");
+}
+
+bool GlRenderer::LayerTakesDepthFrom(GLuint source, glm::ivec2 size) {
+    const glm::ivec2 layer = LayerSize(size);
+    // The depth copy needs the source's depth format: its bits and whether stencil rides along.
+    GLint depthBits = 24, stencilBits = 0, kind = GL_NONE;
+    glBindFramebuffer(GL_FRAMEBUFFER, source);
+    const GLenum depthAttachment = source == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+    const GLenum stencilAttachment = source == 0 ? GL_STENCIL : GL_DEPTH_ATTACHMENT;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depthAttachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+    if (kind == GL_NONE) return false;  // no depth to copy
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depthAttachment,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, stencilAttachment,
@@ -625,21 +660,14 @@ void GlRenderer::PrepareLayer(glm::ivec2 size, GLuint framebuffer) {
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerColor_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, layerDepth_);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    // A trial copy: a target whose depth cannot be copied keeps every particle at full size.
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    // A trial copy: the error, if any, says this source will not do.
     while (glGetError() != GL_NO_ERROR) {
     }
-    if (complete) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, layer.x, layer.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        layerReady_ = glGetError() == GL_NO_ERROR;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (layerReady_)
-        spdlog::debug("large particles blend in a {}x{} layer", layer.x, layer.y);
-    else
-        spdlog::info("large particles blend at full size: the target's depth cannot be copied to a layer");
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, layer.x, layer.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    return glGetError() == GL_NO_ERROR;
 }
 
 void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
@@ -693,18 +721,25 @@ void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuff
         DrawShadows(plan, lightViewProjection);
     EndStage(stageTimes_.shadows);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (scene.hasCamera) PrepareLayer(size, framebuffer);
+    const GLuint target = scene.hasCamera && useOwnTarget_ ? ownFbo_ : framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (scene.hasCamera) {
         DrawMeshes(scene, plan, lightViewProjection);
-        PrepareLayer(size, framebuffer);
-        DrawLinesAndParticles(scene, size, framebuffer);
+        DrawLinesAndParticles(scene, size, target);
         EndStage(stageTimes_.particles);
     }
     DrawUi(scene, size);
+    if (target != framebuffer) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    }
     EndStage(stageTimes_.ui);
     glBindVertexArray(0);
     if (frame_ % 60 == 0) Evict();

@@ -80,6 +80,8 @@ class GlRenderer {
     static glm::ivec2 LayerSize(glm::ivec2 size);
     // Sizes the particle layer for a target, and finds whether the target's depth can be copied.
     void PrepareLayer(glm::ivec2 size, GLuint framebuffer);
+    // Sizes the layer's depth for `source` and tries one copy; false when it cannot be done.
+    bool LayerTakesDepthFrom(GLuint source, glm::ivec2 size);
     void DrawUi(const FrameScene& scene, glm::ivec2 size);
     // With stage timing on: waits for the GL and books the time since the last mark to `slot`.
     void EndStage(double& slot);
@@ -102,6 +104,9 @@ class GlRenderer {
     bool layerChecked_ = false, layerReady_ = false;
     glm::ivec2 layerFor_{0};
     GLuint layerFramebuffer_ = 0;
+    // The frame's own target, for a framebuffer whose depth cannot be copied.
+    bool useOwnTarget_ = false;
+    GLuint ownFbo_ = 0, ownBuffers_[2] = {0, 0};
     std::vector<float> layerScratch_;
     std::vector<std::pair<float, const Billboard*>> order_;
     std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;

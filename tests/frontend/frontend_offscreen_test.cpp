@@ -60,7 +60,8 @@ TEST(FrontendOffscreen, BadSizesAreRefused) {
 }
 
 // Smoke-sized particles are blended at a quarter of the size: they must still fill the sky, stay
-// hidden behind a nearer box, and leave small particles in front of it drawn at full size.
+// hidden behind a nearer box, and leave small particles in front of it drawn at full size. A
+// target with no depth of its own to copy gets the same frame.
 TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
     std::string error;
     auto context = frontend::EglContext::Create(error);
@@ -68,17 +69,6 @@ TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
     auto renderer = frontend::GlRenderer::Create(error);
     ASSERT_NE(renderer, nullptr) << error;
     const glm::ivec2 size{320, 180};
-    GLuint fbo = 0, rbs[2] = {0, 0};
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(2, rbs);
-    glBindRenderbuffer(GL_RENDERBUFFER, rbs[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, rbs[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs[1]);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
     // Looking down -z at an unlit green box 5 m away, a red cloud particle far behind it filling
     // the view, and a small white one just in front of the box's centre.
@@ -98,24 +88,42 @@ TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
     scene.meshes.push_back(item);
     scene.particles.push_back({{0, 0, -30}, 80.0f, {1, 0, 0, 1}});
     scene.particles.push_back({{0, 0, -3}, 0.08f, {1, 1, 1, 1}});
-    renderer->Draw(scene, size, fbo);
-    const std::vector<uint8_t> pixels = frontend::GlRenderer::ReadPixels(size, fbo);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(2, rbs);
 
-    const struct {
-        const char* what;
-        int x, y;
-        glm::ivec3 colour;
-    } cases[] = {
-        {"the small particle", 160, 90, {255, 255, 255}},
-        {"the box beside it, not the cloud behind", 160, 105, {0, 255, 0}},
-        {"the cloud over the sky", 80, 90, {255, 0, 0}},
-        {"the cloud over the sky, the other side", 240, 70, {255, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        const glm::ivec3 got = At(pixels, size.x, size.y, c.x, c.y);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.colour[i], 6) << c.what << " channel " << i;
+    for (const bool withDepth : {true, false}) {
+        GLuint fbo = 0, rbs[2] = {0, 0};
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(2, rbs);
+        glBindRenderbuffer(GL_RENDERBUFFER, rbs[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs[0]);
+        if (withDepth) {
+            glBindRenderbuffer(GL_RENDERBUFFER, rbs[1]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs[1]);
+        }
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        renderer->Draw(scene, size, fbo);
+        const std::vector<uint8_t> pixels = frontend::GlRenderer::ReadPixels(size, fbo);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(2, rbs);
+
+        const struct {
+            const char* what;
+            int x, y;
+            glm::ivec3 colour;
+        } cases[] = {
+            {"the small particle", 160, 90, {255, 255, 255}},
+            {"the box beside it, not the cloud behind", 160, 105, {0, 255, 0}},
+            {"the cloud over the sky", 80, 90, {255, 0, 0}},
+            {"the cloud over the sky, the other side", 240, 70, {255, 0, 0}},
+        };
+        for (const auto& c : cases) {
+            const glm::ivec3 got = At(pixels, size.x, size.y, c.x, c.y);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(got[i], c.colour[i], 6)
+                    << c.what << " channel " << i << (withDepth ? "" : " (a target without depth)");
+        }
     }
 }
 
