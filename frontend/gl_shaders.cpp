@@ -57,8 +57,8 @@ GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error
 namespace shaders {
 
 // Instanced lit meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
-// receives shadows, unlit, wave height), the normals' matrix (11-13). The upward faces of a surface with waves ripple with
-// uTime: only their shading moves, so neighbouring surfaces meet without cracks.
+// receives shadows, unlit, wave height), the normals' matrix (11-13). The upward faces of a surface with
+// waves ripple with uTime: only their shading moves, so neighbouring surfaces meet without cracks.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -133,12 +133,13 @@ vec3 ToLinear(vec3 c) { return c * c; }
 float Lit() {
     vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
     if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
-    // Nine taps a texel and a half apart: a soft edge without a blur pass.
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z - 0.0015));
-    return sum / 9.0;
+    // Four filtered taps spread as wide as a 3x3 grid a texel and a half apart: a soft edge
+    // without a blur pass, at under half the samples (a software renderer pays for each).
+    vec2 d = uShadowTexel * 1.25;
+    float z = p.z - 0.0015;
+    return (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
+            texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z))) *
+           0.25;
 }
 
 // Tiling textures are painted by world position along the face's main axis, so scaled boxes
