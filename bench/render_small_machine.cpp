@@ -1,12 +1,15 @@
 // Frame cost of a real fight at 1280x720 on the software renderer, stage by stage. Meant to run
-// on two cores: `taskset -c 0,1 build/release/bench/bench_render_small_machine`, with
-// LP_NUM_THREADS=2 so the rasteriser's threads match the cores it may use.
+// on two cores: `taskset -c 0,1 build/release/bench_render_small_machine`. The software
+// rasteriser sizes its thread pool from the CPU affinity (two threads there); LP_NUM_THREADS
+// overrides it.
 //
 // The harbour level is played by the autoplay driver to a point in the fight; each iteration
 // then steps one game frame (not timed) and draws it, so the figures cover a second of changing
 // fight rather than one frame over and over.
 //   BM_Frame:  frame_ms is a windowed frame (gathering the scene, drawing, glFinish; no readback),
-//              readback_ms the offscreen pixels' glReadPixels after it.
+//              readback_ms the offscreen pixels' glReadPixels after it, frame_cpu_ms the CPU
+//              time the whole process spent on the frame, particle_cover the particles' quads
+//              in screens' worth of pixels.
 //   BM_Stages: the same frames with every stage ended by glFinish: the breakdown's sum runs
 //              above frame_ms by the stalls.
 #include <benchmark/benchmark.h>
