@@ -43,11 +43,11 @@ engine::Mesh Spear() {
         "spear");
 }
 
-// A grenade's shock ring: a flat band from radius 0.84 to 1 in the XZ plane, seen from above and
+// A grenade's shock ring: a flat band from radius 0.78 to 1 in the XZ plane, seen from above and
 // below alike.
 engine::Mesh ShockRing() {
     constexpr int kSegments = 40;
-    constexpr float kInner = 0.84f;
+    constexpr float kInner = 0.78f;
     std::vector<glm::vec3> vertices, normals;
     std::vector<glm::vec2> uv;
     std::vector<uint32_t> triangles;

@@ -1,8 +1,11 @@
-// The hit feedback in the authored game: a fight with and without the effects ends the same way.
+// The hit feedback in the authored game: its pools, and a fight with and without the effects ending
+// the same way.
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/media/audio_source.h"
 #include "engine/media/particle_effect.h"
 #include "engine/media/renderer.h"
 #include "engine/physics/rigid_body.h"
@@ -122,6 +125,56 @@ TEST(HitFeedbackFight, TheEffectsChangeNothingOfHowAFightGoes) {
     EXPECT_EQ(with.coins, without.coins);
     EXPECT_EQ(with.strikes, without.strikes);
     EXPECT_EQ(with.enemies, without.enemies);
+}
+
+class HitFeedbackScene : public testing_support::GameplaySceneFixture {};
+
+TEST_F(HitFeedbackScene, ThePoolsAreBuiltOnceAndTheirStrikesShareOneQuietClip) {
+    StartGame();
+    game::HitBursts& bursts = Only<game::HitBursts>();
+    game::ShockRings& rings = Only<game::ShockRings>();
+    EXPECT_EQ(game::HitBursts::instance, &bursts);
+    EXPECT_EQ(game::ShockRings::instance, &rings);
+    ASSERT_EQ(bursts.bursts().size(), static_cast<size_t>(game::HitBursts::kPoolSize));
+    ASSERT_EQ(rings.rings().size(), static_cast<size_t>(game::ShockRings::kPoolSize));
+
+    // One clip for every burst: the mixer quietens a crowd of copies of one clip, so a stream of
+    // strikes stays one crowd however many bursts it runs through.
+    std::set<const engine::AudioClip*> clips;
+    for (const auto& b : bursts.bursts()) {
+        EXPECT_FALSE(b->object().activeSelf());
+        const auto* sound = b->object().GetComponent<engine::AudioSource>();
+        ASSERT_NE(sound, nullptr);
+        ASSERT_NE(sound->clip, nullptr);
+        EXPECT_FALSE(sound->playOnWake);
+        EXPECT_LE(sound->volume, 0.1f) << "no louder than the other hit sounds";
+        clips.insert(sound->clip.get());
+    }
+    EXPECT_EQ(clips.size(), 1u);
+
+    // Each ring fades on a material of its own.
+    std::set<const engine::Material*> materials;
+    for (const auto& r : rings.rings()) {
+        EXPECT_FALSE(r->object().activeSelf());
+        EXPECT_TRUE(r->DrawMaterial().transparent);
+        materials.insert(&r->DrawMaterial());
+    }
+    EXPECT_EQ(materials.size(), rings.rings().size());
+
+    // A retry reloads the scene; its new copies of the pools remove themselves.
+    TapToStart();
+    ASSERT_TRUE(bursts.Spawn({0, 12, 20}, {0, 1, 0}, std::nullopt, true));
+    ASSERT_TRUE(rings.Spawn({0, 13, 20}));
+    Game().RetryBtn();
+    for (const auto& b : bursts.bursts())
+        EXPECT_FALSE(b->object().activeSelf()) << "put back before the reload";
+    for (const auto& r : rings.rings()) EXPECT_FALSE(r->object().activeSelf());
+    WaitForGameplay();
+    EXPECT_EQ(&Only<game::HitBursts>(), &bursts);
+    EXPECT_EQ(&Only<game::ShockRings>(), &rings);
+    EXPECT_EQ(game::HitBursts::instance, &bursts);
+    EXPECT_EQ(game::ShockRings::instance, &rings);
+    EXPECT_EQ(engine.failureCount(), 0u);
 }
 
 }  // namespace
