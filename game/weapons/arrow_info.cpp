@@ -54,10 +54,6 @@ void ArrowInfo::MyUpdate() {
     if (Allow) TurnAlongVelocity();
 }
 
-}  // namespace game
-
-namespace game {
-
 void ArrowInfo::CollisionEnter(const engine::Collision& collision) {
     if (struck_ || !collision.collider) return;
     if (collision.contacts.empty()) {
