@@ -19,6 +19,8 @@
 #include "engine/core/identity.h"
 #include "engine/core/object.h"
 #include "engine/media/camera.h"
+#include "engine/physics/physics_debug.h"
+#include "engine/physics/physics_world.h"
 #include "frontend/inspector_model.h"
 
 namespace frontend {
@@ -27,7 +29,7 @@ struct Inspector::State {
     SDL_Window* window = nullptr;
     ImGuiContext* context = nullptr;
     bool visible = false;
-    bool physicsView = true;
+    PhysicsLayers physics;
     std::set<std::string> expanded;
     engine::Ref<engine::Object> selected;
     ~State() {
@@ -173,16 +175,66 @@ void DrawPools(engine::Engine& engine) {
     ImGui::EndTable();
 }
 
-// Collider wireframes under the windows: solid green for bodies, yellow for triggers.
-void DrawPhysics(engine::Engine& engine) {
+ImU32 LineColour(const DebugLine& l) {
+    switch (l.kind) {
+        case DebugLine::Kind::Contact:
+            return IM_COL32(255, 60, 220, 255);
+        case DebugLine::Kind::TriggerContact:
+            return IM_COL32(255, 200, 120, 150);
+        case DebugLine::Kind::Normal:
+            return IM_COL32(255, 140, 240, 230);
+        case DebugLine::Kind::RayHit:
+            return IM_COL32(255, 90, 40, 230);
+        case DebugLine::Kind::RayMiss:
+            return IM_COL32(80, 190, 255, 170);
+        case DebugLine::Kind::HitMark:
+            return IM_COL32(255, 255, 255, 255);
+        case DebugLine::Kind::Overlap:
+            return l.hit ? IM_COL32(255, 150, 40, 200) : IM_COL32(120, 150, 255, 140);
+    }
+    return IM_COL32_WHITE;
+}
+
+// Under the windows: collider wireframes (solid green for bodies, yellow for triggers), then the
+// last step's contacts and the last frame's queries over them.
+void DrawPhysics(engine::Engine& engine, const Inspector::PhysicsLayers& layers) {
     engine::Camera* camera = engine::Camera::Main(engine);
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     if (!camera || size.x <= 0 || size.y <= 0) return;
     const glm::mat4 viewProjection = camera->ProjectionMatrix(size.x / size.y) * camera->ViewMatrix();
     ImDrawList* list = ImGui::GetBackgroundDrawList();
-    for (const ScreenSegment& s : ColliderWireframes(engine, viewProjection, {size.x, size.y}))
-        list->AddLine(ImVec2(s.a.x, s.a.y), ImVec2(s.b.x, s.b.y),
-                      s.trigger ? IM_COL32(255, 220, 40, 200) : IM_COL32(60, 255, 90, 200), 1.0f);
+    if (layers.colliders)
+        for (const ScreenSegment& s : ColliderWireframes(engine, viewProjection, {size.x, size.y}))
+            list->AddLine(ImVec2(s.a.x, s.a.y), ImVec2(s.b.x, s.b.y),
+                          s.trigger ? IM_COL32(255, 220, 40, 200) : IM_COL32(60, 255, 90, 200), 1.0f);
+    const engine::PhysicsDebug& debug = engine.physics().debug();
+    const auto draw = [&](const std::vector<DebugLine>& lines) {
+        for (const DebugLine& l : lines)
+            list->AddLine(
+                ImVec2(l.a.x, l.a.y), ImVec2(l.b.x, l.b.y), LineColour(l),
+                l.kind == DebugLine::Kind::HitMark || l.kind == DebugLine::Kind::Contact ? 2.0f : 1.5f);
+    };
+    if (layers.queries) draw(QueryLines(debug.queries(), viewProjection, {size.x, size.y}));
+    if (layers.contacts) draw(ContactMarks(debug.contacts(), viewProjection, {size.x, size.y}));
+}
+
+void DrawPhysicsWindow(engine::Engine& engine, Inspector::PhysicsLayers& layers) {
+    ImGui::Checkbox("colliders", &layers.colliders);
+    ImGui::SameLine();
+    ImGui::TextDisabled("green bodies, yellow triggers");
+    ImGui::Checkbox("contacts", &layers.contacts);
+    ImGui::SameLine();
+    ImGui::TextDisabled("magenta, with normals");
+    ImGui::Checkbox("queries", &layers.queries);
+    ImGui::SameLine();
+    ImGui::TextDisabled("red hit, blue miss");
+    const engine::PhysicsDebug& debug = engine.physics().debug();
+    if (!debug.capturing()) return;  // turned on below; counts from the next frame
+    int hits = 0;
+    for (const engine::DebugQuery& q : debug.queries()) hits += q.hit;
+    ImGui::Text("step %llu: %zu contact points", static_cast<unsigned long long>(debug.contactStep()),
+                debug.contacts().size());
+    ImGui::Text("last frame: %zu queries, %d hit", debug.queries().size(), hits);
 }
 
 }  // namespace
@@ -237,6 +289,9 @@ bool Inspector::HandleEvent(const SDL_Event& e) {
 }
 
 void Inspector::Draw(engine::Engine& engine, const TimingRing& timings) {
+    // The world gathers contacts and queries only while they are shown.
+    const PhysicsLayers& layers = state_->physics;
+    engine.physics().SetDebugCapture(state_->visible && (layers.contacts || layers.queries));
     if (!state_->visible) return;
     ImGui::SetCurrentContext(state_->context);
     ImGui_ImplOpenGL3_NewFrame();
@@ -269,13 +324,10 @@ void Inspector::Draw(engine::Engine& engine, const TimingRing& timings) {
     ImGui::End();
 
     ImGui::SetNextWindowPos(ImVec2(810, 440), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(220, 80), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Physics")) {
-        ImGui::Checkbox("colliders", &state_->physicsView);
-        ImGui::TextDisabled("green bodies, yellow triggers");
-    }
+    ImGui::SetNextWindowSize(ImVec2(320, 140), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Physics")) DrawPhysicsWindow(engine, state_->physics);
     ImGui::End();
-    if (state_->physicsView) DrawPhysics(engine);
+    DrawPhysics(engine, state_->physics);
 
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -1,6 +1,7 @@
 #pragma once
 // The live inspector: F1 in a window toggles an overlay over the game with the scene hierarchy,
-// the selected object's components (numbers and flags editable), frame times and pool occupancy.
+// the selected object's components (numbers and flags editable), frame times, pool occupancy and
+// a physics view (colliders, the last step's contacts, the last frame's queries).
 #include <memory>
 
 union SDL_Event;
@@ -26,7 +27,16 @@ class Inspector {
     bool HandleEvent(const SDL_Event& e);
     bool visible() const;
     // Builds and draws the overlay over the frame in the window's framebuffer, when shown.
+    // Also switches the physics world's debug capture on while contacts or queries are shown,
+    // and off otherwise; called every frame, shown or not.
     void Draw(engine::Engine& engine, const TimingRing& timings);
+
+    // What the physics view draws.
+    struct PhysicsLayers {
+        bool colliders = true;
+        bool contacts = true;
+        bool queries = true;
+    };
 
   private:
     struct State;

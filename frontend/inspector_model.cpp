@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_debug.h"
 
 namespace frontend {
 
@@ -110,7 +111,95 @@ class WireframeBuilder {
     bool trigger_ = false;
 };
 
+// World points and segments to overlay pixels for the debug view; segments are cut at the near
+// side of the camera instead of dropped, so a ray from behind the eye still shows its far part.
+class DebugProjector {
+  public:
+    DebugProjector(const glm::mat4& viewProjection, glm::vec2 size, std::vector<DebugLine>& out)
+        : viewProjection_(viewProjection), size_(size), out_(out) {}
+
+    void Segment(const glm::vec3& a, const glm::vec3& b, DebugLine::Kind kind, bool hit = false) {
+        glm::vec4 ca = viewProjection_ * glm::vec4(a, 1.0f), cb = viewProjection_ * glm::vec4(b, 1.0f);
+        if (ca.w < kNear && cb.w < kNear) return;
+        if (ca.w < kNear) ca = glm::mix(ca, cb, (kNear - ca.w) / (cb.w - ca.w));
+        if (cb.w < kNear) cb = glm::mix(cb, ca, (kNear - cb.w) / (ca.w - cb.w));
+        out_.push_back({Pixel(ca), Pixel(cb), kind, hit});
+    }
+    // A screen-aligned cross about a world point; none when it is behind the camera.
+    void Cross(const glm::vec3& at, float pixels, DebugLine::Kind kind) {
+        const glm::vec4 c = viewProjection_ * glm::vec4(at, 1.0f);
+        if (c.w < kNear) return;
+        const glm::vec2 p = Pixel(c);
+        const float h = pixels * 0.5f;
+        out_.push_back({p + glm::vec2(-h, -h), p + glm::vec2(h, h), kind, true});
+        out_.push_back({p + glm::vec2(-h, h), p + glm::vec2(h, -h), kind, true});
+    }
+    void Rings(const glm::vec3& centre, float radius, DebugLine::Kind kind, bool hit) {
+        constexpr int kSteps = 24;
+        for (int axis = 0; axis < 3; ++axis) {
+            auto at = [&](int step) {
+                const float t = 6.2831853f * float(step) / float(kSteps);
+                glm::vec3 p(0.0f);
+                p[(axis + 1) % 3] = radius * std::cos(t);
+                p[(axis + 2) % 3] = radius * std::sin(t);
+                return centre + p;
+            };
+            for (int i = 0; i < kSteps; ++i) Segment(at(i), at(i + 1), kind, hit);
+        }
+    }
+
+  private:
+    static constexpr float kNear = 1e-3f;
+    glm::vec2 Pixel(const glm::vec4& clip) const {
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {(ndc.x * 0.5f + 0.5f) * size_.x, (0.5f - ndc.y * 0.5f) * size_.y};
+    }
+    glm::mat4 viewProjection_;
+    glm::vec2 size_;
+    std::vector<DebugLine>& out_;
+};
+
 }  // namespace
+
+std::vector<DebugLine> ContactMarks(const std::vector<engine::DebugContact>& contacts,
+                                    const glm::mat4& viewProjection, glm::vec2 size, float crossPixels,
+                                    float normalLength) {
+    std::vector<DebugLine> out;
+    DebugProjector draw(viewProjection, size, out);
+    for (const engine::DebugContact& c : contacts) {
+        const size_t before = out.size();
+        draw.Cross(c.point, crossPixels,
+                   c.trigger ? DebugLine::Kind::TriggerContact : DebugLine::Kind::Contact);
+        if (out.size() == before) continue;  // behind the camera
+        if (!c.trigger) draw.Segment(c.point, c.point + c.normal * normalLength, DebugLine::Kind::Normal);
+    }
+    return out;
+}
+
+std::vector<DebugLine> QueryLines(const std::vector<engine::DebugQuery>& queries,
+                                  const glm::mat4& viewProjection, glm::vec2 size, float crossPixels) {
+    using Kind = engine::DebugQuery::Kind;
+    std::vector<DebugLine> out;
+    DebugProjector draw(viewProjection, size, out);
+    for (const engine::DebugQuery& q : queries) {
+        switch (q.kind) {
+            case Kind::Ray:
+            case Kind::RayAll:
+            case Kind::CapsuleSweep:
+                draw.Segment(q.origin, q.end(), q.hit ? DebugLine::Kind::RayHit : DebugLine::Kind::RayMiss,
+                             q.hit);
+                if (q.hit) draw.Cross(q.hitPoint, crossPixels, DebugLine::Kind::HitMark);
+                break;
+            case Kind::Sphere:
+                draw.Rings(q.origin, q.radius, DebugLine::Kind::Overlap, q.hit);
+                break;
+            case Kind::CapsuleOverlap:
+                if (q.hit) draw.Segment(q.origin, q.hitPoint, DebugLine::Kind::Overlap, true);
+                break;
+        }
+    }
+    return out;
+}
 
 std::vector<ScreenSegment> ColliderWireframes(engine::Engine& engine, const glm::mat4& viewProjection,
                                               glm::vec2 size) {

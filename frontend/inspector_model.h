@@ -15,6 +15,8 @@ namespace engine {
 class Engine;
 class Object;
 class Component;
+struct DebugContact;
+struct DebugQuery;
 }  // namespace engine
 
 namespace frontend {
@@ -93,5 +95,33 @@ struct ScreenSegment {
 // as rings about their axes, hulls as their bounds. Edges reaching behind the camera are left out.
 std::vector<ScreenSegment> ColliderWireframes(engine::Engine& engine, const glm::mat4& viewProjection,
                                               glm::vec2 size);
+
+// One line of the physics debug view in overlay pixels (top-left origin).
+struct DebugLine {
+    enum class Kind {
+        Contact,         // a cross at a touching point of two solids
+        TriggerContact,  // the same where a trigger or a mover's capsule overlaps
+        Normal,          // from a touching point along its push
+        RayHit,          // a ray or capsule sweep up to what it hit
+        RayMiss,         // one that hit nothing, at its full length
+        HitMark,         // a cross where a ray or sweep hit
+        Overlap,         // a sphere test's rings, or a capsule's push out of what it overlaps
+    };
+    glm::vec2 a{0.0f}, b{0.0f};
+    Kind kind = Kind::Contact;
+    bool hit = false;  // overlaps: it found something
+};
+
+// Each touching point as a cross `crossPixels` wide with its normal drawn `normalLength` world
+// units long. Points behind the camera are left out; a normal reaching behind it is cut there.
+std::vector<DebugLine> ContactMarks(const std::vector<engine::DebugContact>& contacts,
+                                    const glm::mat4& viewProjection, glm::vec2 size, float crossPixels = 7.0f,
+                                    float normalLength = 0.35f);
+
+// Rays and capsule sweeps as lines, cut where they pass behind the camera: a hit ends at its hit
+// with a cross, a miss runs its full length. Sphere tests as rings; a capsule overlap only when it
+// pushes, as the push.
+std::vector<DebugLine> QueryLines(const std::vector<engine::DebugQuery>& queries,
+                                  const glm::mat4& viewProjection, glm::vec2 size, float crossPixels = 9.0f);
 
 }  // namespace frontend

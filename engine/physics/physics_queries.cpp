@@ -191,12 +191,39 @@ struct MoverOverlap : btCollisionWorld::ContactResultCallback {
     glm::vec3 push{0.0f};
 };
 
+// A ray for the debug view, as CastRay reads it; none for a ray CastRay refuses.
+std::optional<DebugQuery> RayRecord(DebugQuery::Kind kind, glm::vec3 origin, glm::vec3 direction,
+                                    float maxDistance, const RaycastHit* nearest, size_t hits) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-8f) || !std::isfinite(len) || std::isnan(maxDistance) || !(maxDistance > 0.0f)) return {};
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return {};
+    DebugQuery q;
+    q.kind = kind;
+    q.origin = origin;
+    q.direction = direction / len;
+    q.length = std::min(maxDistance, kLongestRay);
+    q.hits = int(hits);
+    if (nearest) {
+        q.hit = true;
+        q.hitPoint = nearest->point;
+        q.hitNormal = nearest->normal;
+        q.hitDistance = nearest->distance;
+    }
+    return q;
+}
+
 }  // namespace
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 uint32_t layerMask, bool hitTriggers) {
     Flush();
-    return CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, nullptr);
+    std::optional<RaycastHit> hit =
+        CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, nullptr);
+    if (debug_.capturing())
+        if (auto q = RayRecord(DebugQuery::Kind::Ray, origin, direction, maxDistance, hit ? &*hit : nullptr,
+                               hit ? 1 : 0))
+            RecordQuery(*q);
+    return hit;
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
@@ -211,6 +238,10 @@ void PhysicsWorld::RaycastAll(std::vector<RaycastHit>& hits, glm::vec3 origin, g
     hits.clear();
     Flush();
     CastRay(*backend_, origin, direction, maxDistance, layerMask, hitTriggers, &hits);
+    if (debug_.capturing())
+        if (auto q = RayRecord(DebugQuery::Kind::RayAll, origin, direction, maxDistance,
+                               hits.empty() ? nullptr : &hits.front(), hits.size()))
+            RecordQuery(*q);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask,
@@ -235,6 +266,15 @@ void PhysicsWorld::OverlapSphere(std::vector<Collider*>& found, glm::vec3 centre
     if (backend_->queryLog)
         backend_->queryLog->push_back({detail::QueryRecord::Sphere, centre, centre, sphere.getRadius()});
     backend_->world->contactTest(&query, cb);
+    if (debug_.capturing()) {
+        DebugQuery q;
+        q.kind = DebugQuery::Kind::Sphere;
+        q.origin = centre;
+        q.radius = sphere.getRadius();
+        q.hits = int(found.size());
+        q.hit = !found.empty();
+        RecordQuery(q);
+    }
 }
 
 std::optional<PhysicsWorld::SweepHit> PhysicsWorld::SweepCapsule(const CapsuleMover& mover, float radius,
@@ -250,9 +290,28 @@ std::optional<PhysicsWorld::SweepHit> PhysicsWorld::SweepCapsule(const CapsuleMo
     if (backend_->queryLog)
         backend_->queryLog->push_back({detail::QueryRecord::Sweep, from, to, radius, halfHeight});
     backend_->world->convexSweepTest(&capsule, a, b, cb, 0.0f);
-    if (!cb.hasHit()) return std::nullopt;
-    return SweepHit{cb.m_closestHitFraction, glm::normalize(ToGlm(cb.m_hitNormalWorld)),
-                    ToGlm(cb.m_hitPointWorld)};
+    std::optional<SweepHit> hit;
+    if (cb.hasHit())
+        hit = SweepHit{cb.m_closestHitFraction, glm::normalize(ToGlm(cb.m_hitNormalWorld)),
+                       ToGlm(cb.m_hitPointWorld)};
+    if (debug_.capturing()) {
+        DebugQuery q;
+        q.kind = DebugQuery::Kind::CapsuleSweep;
+        q.origin = from;
+        q.length = glm::length(d);
+        q.direction = d / q.length;
+        q.radius = radius;
+        q.halfHeight = halfHeight;
+        if (hit) {
+            q.hit = true;
+            q.hits = 1;
+            q.hitPoint = hit->point;
+            q.hitNormal = hit->normal;
+            q.hitDistance = hit->fraction * q.length;
+        }
+        RecordQuery(q);
+    }
+    return hit;
 }
 
 glm::vec3 PhysicsWorld::CapsulePenetration(const CapsuleMover& mover, float radius, float halfHeight,
@@ -266,6 +325,21 @@ glm::vec3 PhysicsWorld::CapsulePenetration(const CapsuleMover& mover, float radi
     if (backend_->queryLog)
         backend_->queryLog->push_back({detail::QueryRecord::Penetration, at, at, radius, halfHeight});
     backend_->world->contactTest(&query, cb);
+    if (debug_.capturing()) {
+        DebugQuery q;
+        q.kind = DebugQuery::Kind::CapsuleOverlap;
+        q.origin = at;
+        q.radius = radius;
+        q.halfHeight = halfHeight;
+        q.hitDistance = glm::length(cb.push);
+        if (q.hitDistance > 0.0f) {
+            q.hit = true;
+            q.hits = 1;
+            q.hitPoint = at + cb.push;
+            q.hitNormal = cb.push / q.hitDistance;
+        }
+        RecordQuery(q);
+    }
     return cb.push;
 }
 

@@ -137,6 +137,7 @@ void PhysicsWorld::Step(float dt) {
     be.StepWorld(dt);
     be.WriteBack();
     be.GatherContacts();
+    if (debug_.capturing()) CaptureContacts();
     DispatchCalls();
 }
 

@@ -29,6 +29,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/tags_layers.h"
+#include "engine/physics/physics_debug.h"
 #include "engine/physics/physics_types.h"
 
 namespace engine {
@@ -110,16 +111,26 @@ class PhysicsWorld {
     glm::vec3 CapsulePenetration(const CapsuleMover& mover, float radius, float halfHeight,
                                  const glm::vec3& at);
 
+    // The debug view (see physics_debug.h): contacts and queries are gathered only while on.
+    // Turning it off empties both lists.
+    void SetDebugCapture(bool on);
+    // The contacts after the last step and the queries of the current frame so far; read
+    // between frames, the frame just run's (a frame that asked nothing shows none).
+    const PhysicsDebug& debug();
+
     Engine& engine() const { return engine_; }
 
   private:
     friend struct detail::Backend;
     void Flush();
     void DispatchCalls();
+    void CaptureContacts();
+    void RecordQuery(const DebugQuery& q);
 
     Engine& engine_;
     std::unique_ptr<detail::Backend> backend_;
     uint64_t steps_ = 0;
+    PhysicsDebug debug_;
 };
 
 }  // namespace engine

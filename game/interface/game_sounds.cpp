@@ -15,6 +15,8 @@ const engine::SynthSounds kGameSounds({
     {"grenade", [](float pitch, uint32_t seed) { return engine::SynthBlast(0.9f, 90 * pitch, seed); }},
     {"hit", [](float pitch, uint32_t seed) { return engine::SynthBlast(0.35f, 70 * pitch, seed); }},
     {"arrowhit", [](float, uint32_t seed) { return engine::SynthNoiseBurst(0.08f, 0.35f, seed); }},
+    // An arrow driven into earth: short and dull, so that a hundred a second make a patter.
+    {"arrowthud", [](float, uint32_t seed) { return engine::SynthNoiseBurst(0.1f, 0.12f, seed); }},
     {"coin",
      [](float pitch, uint32_t) { return engine::SynthArpeggio(1320 * pitch, 2, 1.335f, 0.07f, 0.35f); }},
     {"chime", [](float pitch, uint32_t) { return engine::SynthChime(880 * pitch, 0.8f, 4); }},

@@ -9,6 +9,7 @@
 #include "game/flow/update_manager.h"
 #include "game/player/player_controller.h"
 #include "game/weapons/arrow_info.h"
+#include "game/weapons/hit_burst.h"
 
 namespace game {
 namespace {
@@ -64,6 +65,7 @@ engine::Routine ArrowsManager::DelayLaunch(engine::Ref<PlayerController> PC) {
 
 void ArrowsManager::ResetArrows() {
     ResetRing(Arrows);
+    if (HitBursts* bursts = HitBursts::instance) bursts->ResetBursts();
 }
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "game/interface/sounds_manager.h"
 #include "game/player/player_controller.h"
 #include "game/weapons/grenade_info.h"
+#include "game/weapons/shock_ring.h"
 
 namespace game {
 namespace {
@@ -94,6 +95,9 @@ engine::Routine GrenadeManager::DelayGrenadeDetonate(engine::Ref<GrenadeInfo> G,
     if (!G) co_return;
 
     if (SoundsManager* sounds = SoundsManager::instance) sounds->PlayGrenadeSound(G->BlastAS.Get());
+    // The ring looks for the ground just before the push's own query, so physics is brought up to
+    // date at the same moment as without it.
+    if (ShockRings* rings = ShockRings::instance) rings->Spawn(G->transform().position());
     PushLooseBodies(G->transform().position());
     co_await engine::WaitSeconds{kBlastLinger};
     if (!G) co_return;
@@ -120,6 +124,7 @@ void GrenadeManager::PushLooseBodies(const glm::vec3& centre) {
 
 void GrenadeManager::ResetGrenades() {
     ResetRing(Grenades);
+    if (ShockRings* rings = ShockRings::instance) rings->ResetRings();
 }
 
 }  // namespace game

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_debug.h"
 #include "frontend/inspector_model.h"
 
 namespace {
@@ -240,3 +242,116 @@ TEST(FrontendInspector, ColliderWireframesProjectEnabledCollidersInFrontOfTheCam
 }
 
 }  // namespace
+
+namespace {
+
+// Clip w is the point's z, as above: (x, y, z) lands at pixel (100 + 100 x / z, 50 - 50 y / z).
+glm::mat4 DepthIsW() {
+    glm::mat4 m(1.0f);
+    m[2][3] = 1.0f;
+    m[3][3] = 0.0f;
+    return m;
+}
+
+std::vector<frontend::DebugLine> OfKind(const std::vector<frontend::DebugLine>& lines,
+                                        frontend::DebugLine::Kind kind) {
+    std::vector<frontend::DebugLine> out;
+    for (const auto& l : lines)
+        if (l.kind == kind) out.push_back(l);
+    return out;
+}
+
+void ExpectPixel(glm::vec2 got, glm::vec2 want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
+}
+
+}  // namespace
+
+TEST(FrontendInspector, ContactsAreCrossesWithTheirNormalAndNoneBehindTheCamera) {
+    using Kind = frontend::DebugLine::Kind;
+    std::vector<engine::DebugContact> contacts(3);
+    contacts[0].point = {0.0f, 0.0f, 2.0f};
+    contacts[0].normal = {0.0f, 1.0f, 0.0f};
+    contacts[1].point = {1.0f, 0.0f, 2.0f};
+    contacts[1].normal = {0.0f, 1.0f, 0.0f};
+    contacts[1].trigger = true;
+    contacts[2].point = {0.0f, 0.0f, -1.0f};  // behind
+    contacts[2].normal = {0.0f, 1.0f, 0.0f};
+
+    const auto lines = frontend::ContactMarks(contacts, DepthIsW(), {200.0f, 100.0f}, 6.0f, 0.4f);
+    const auto solid = OfKind(lines, Kind::Contact);
+    ASSERT_EQ(solid.size(), 2u);
+    ExpectPixel(solid[0].a, {97.0f, 47.0f}, "cross, first stroke");
+    ExpectPixel(solid[0].b, {103.0f, 53.0f}, "cross, first stroke");
+    ExpectPixel(solid[1].a, {97.0f, 53.0f}, "cross, second stroke");
+    ExpectPixel(solid[1].b, {103.0f, 47.0f}, "cross, second stroke");
+    const auto normals = OfKind(lines, Kind::Normal);
+    ASSERT_EQ(normals.size(), 1u);  // a trigger's overlap pushes nothing: no normal
+    ExpectPixel(normals[0].a, {100.0f, 50.0f}, "normal from the point");
+    ExpectPixel(normals[0].b, {100.0f, 40.0f}, "normal 0.4 up at depth 2");
+    const auto overlaps = OfKind(lines, Kind::TriggerContact);
+    ASSERT_EQ(overlaps.size(), 2u);
+    ExpectPixel((overlaps[0].a + overlaps[0].b) * 0.5f, {150.0f, 50.0f}, "trigger cross centre");
+    EXPECT_EQ(lines.size(), 5u);  // the point behind the camera draws nothing
+}
+
+TEST(FrontendInspector, QueriesAreDrawnUpToTheirHitOrTheirFullLength) {
+    using Kind = frontend::DebugLine::Kind;
+    using Q = engine::DebugQuery;
+    std::vector<Q> queries(6);
+    // A hit from x -1 to the hit at x 1, though it looked 4 far.
+    queries[0].kind = Q::Kind::Ray;
+    queries[0].origin = {-1.0f, 0.0f, 2.0f};
+    queries[0].direction = {1.0f, 0.0f, 0.0f};
+    queries[0].length = 4.0f;
+    queries[0].hit = true;
+    queries[0].hitPoint = {1.0f, 0.0f, 2.0f};
+    queries[0].hitDistance = 2.0f;
+    // A miss at its full length.
+    queries[1].kind = Q::Kind::RayAll;
+    queries[1].origin = {-1.0f, 1.0f, 2.0f};
+    queries[1].direction = {1.0f, 0.0f, 0.0f};
+    queries[1].length = 1.0f;
+    // A miss from behind the camera: its far part still shows.
+    queries[2].kind = Q::Kind::CapsuleSweep;
+    queries[2].origin = {1.0f, 0.0f, -2.0f};
+    queries[2].direction = {0.0f, 0.0f, 1.0f};
+    queries[2].length = 4.0f;
+    // A sphere test that found something.
+    queries[3].kind = Q::Kind::Sphere;
+    queries[3].origin = {0.0f, 0.0f, 5.0f};
+    queries[3].radius = 0.5f;
+    queries[3].hit = true;
+    // Capsule overlaps: only one that pushes draws, as its push.
+    queries[4].kind = Q::Kind::CapsuleOverlap;
+    queries[4].origin = {0.0f, 0.0f, 2.0f};
+    queries[5] = queries[4];
+    queries[5].hit = true;
+    queries[5].hitPoint = {0.0f, -1.0f, 2.0f};
+
+    const auto lines = frontend::QueryLines(queries, DepthIsW(), {200.0f, 100.0f}, 8.0f);
+    const auto hits = OfKind(lines, Kind::RayHit);
+    ASSERT_EQ(hits.size(), 1u);
+    ExpectPixel(hits[0].a, {50.0f, 50.0f}, "hit ray start");
+    ExpectPixel(hits[0].b, {150.0f, 50.0f}, "hit ray ends at the hit");
+    const auto marks = OfKind(lines, Kind::HitMark);
+    ASSERT_EQ(marks.size(), 2u);
+    ExpectPixel((marks[0].a + marks[0].b) * 0.5f, {150.0f, 50.0f}, "mark at the hit");
+    EXPECT_NEAR(glm::distance(marks[0].a, marks[0].b), 8.0f * std::sqrt(2.0f), 1e-3f);
+
+    const auto misses = OfKind(lines, Kind::RayMiss);
+    ASSERT_EQ(misses.size(), 2u);
+    ExpectPixel(misses[0].a, {50.0f, 25.0f}, "miss start");
+    ExpectPixel(misses[0].b, {100.0f, 25.0f}, "miss at full length");
+    ExpectPixel(misses[1].b, {150.0f, 50.0f}, "far end of the ray from behind");
+    EXPECT_GT(misses[1].a.x, 150.0f);  // cut at the eye: its near end runs off to the side
+    EXPECT_TRUE(std::isfinite(misses[1].a.x) && std::isfinite(misses[1].a.y));
+
+    const auto overlaps = OfKind(lines, Kind::Overlap);
+    ASSERT_EQ(overlaps.size(), 3u * 24u + 1u);
+    for (size_t i = 0; i + 1 < overlaps.size(); ++i) EXPECT_TRUE(overlaps[i].hit);
+    ExpectPixel(overlaps.back().a, {100.0f, 50.0f}, "push from the capsule");
+    ExpectPixel(overlaps.back().b, {100.0f, 75.0f}, "push out");
+    EXPECT_EQ(lines.size(), hits.size() + marks.size() + misses.size() + overlaps.size());
+}
