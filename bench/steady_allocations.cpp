@@ -4,8 +4,10 @@
 // else (operator new: our code and the standard library under it).
 //
 // With --sites (or STEADY_ALLOCATION_SITES=1) the call stacks of the counted allocations are
-// gathered too and the commonest printed, so a new allocation in a steady frame is found quickly.
+// gathered too and the commonest printed for each counter (names through addr2line, when it is
+// installed), so a new allocation in a steady frame is found quickly.
 #include <LinearMath/btAlignedAllocator.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <algorithm>
@@ -33,25 +35,31 @@ std::atomic<uint64_t> gBullet{0};
 bool gCounting = false;
 bool gSites = false;
 bool gInHook = false;
-constexpr int kDepth = 12;
+constexpr int kDepth = 24;
 struct Site {
     void* frames[kDepth];
     int depth;
+    bool lib;  // the physics library's hook, not operator new
 };
 Site* gSiteLog = nullptr;  // fixed room, taken before counting starts
 size_t gSiteCount = 0;
 constexpr size_t kSiteRoom = 1 << 16;
 
-void Record() {
+// Not inlined, so every stack starts with it and the allocator entry (both skipped when printed).
+[[gnu::noinline]] void Record(bool lib) {
     if (!gSites || gInHook || gSiteCount >= kSiteRoom) return;
     gInHook = true;
     Site& s = gSiteLog[gSiteCount++];
     s.depth = backtrace(s.frames, kDepth);
+    s.lib = lib;
     gInHook = false;
 }
 
-void* CountedBulletAlloc(size_t size) {
-    if (gCounting) gBullet.fetch_add(1, std::memory_order_relaxed);
+[[gnu::noinline]] void* CountedBulletAlloc(size_t size) {
+    if (gCounting) {
+        gBullet.fetch_add(1, std::memory_order_relaxed);
+        Record(true);
+    }
     return std::malloc(size ? size : 1);
 }
 void CountedBulletFree(void* p) {
@@ -59,10 +67,10 @@ void CountedBulletFree(void* p) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
     if (gCounting) {
         gNew.fetch_add(1, std::memory_order_relaxed);
-        Record();
+        Record(false);
     }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -89,20 +97,59 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-void PrintSites() {
-    std::map<std::string, int> bySite;
+// "function file:line" for each address, from addr2line on the binary holding it; the raw
+// address where that fails.
+std::vector<std::string> Names(const std::vector<void*>& addresses) {
+    std::vector<std::string> names(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        char raw[32];
+        std::snprintf(raw, sizeof raw, "%p", addresses[i]);
+        names[i] = raw;
+        Dl_info info;
+        if (!dladdr(addresses[i], &info) || !info.dli_fname) continue;
+        // The return address is one past the call: look up the call itself.
+        const auto offset =
+            reinterpret_cast<uintptr_t>(addresses[i]) - reinterpret_cast<uintptr_t>(info.dli_fbase) - 1;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%#zx", size_t(offset));
+        const std::string command =
+            "addr2line -f -C -e '" + std::string(info.dli_fname) + "' " + hex + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) continue;
+        char function[512] = "", place[512] = "";
+        if (std::fgets(function, sizeof function, pipe) && std::fgets(place, sizeof place, pipe)) {
+            function[std::strcspn(function, "\n")] = 0;
+            place[std::strcspn(place, "\n")] = 0;
+            if (std::strcmp(function, "??") != 0)
+                names[i] = std::string(function).substr(0, 160) + "  " + place;
+        }
+        pclose(pipe);
+    }
+    return names;
+}
+
+void PrintSites(bool lib, const char* title) {
+    std::map<std::vector<void*>, int> bySite;
     for (size_t i = 0; i < gSiteCount; ++i) {
-        char** names = backtrace_symbols(gSiteLog[i].frames, gSiteLog[i].depth);
-        std::string key;
-        for (int k = 2; k < gSiteLog[i].depth && names; ++k) key += std::string("    ") + names[k] + "\n";
-        std::free(names);
+        const Site& s = gSiteLog[i];
+        if (s.lib != lib) continue;
+        // Skipped: Record and the allocator entry (operator new, or the hook and the library's own).
+        const int skip = lib ? 3 : 2;
+        std::vector<void*> key;
+        for (int k = skip; k < s.depth; ++k) key.push_back(s.frames[k]);
         ++bySite[key];
     }
-    std::vector<std::pair<int, std::string>> sorted;
+    std::vector<std::pair<int, std::vector<void*>>> sorted;
     for (auto& [k, n] : bySite) sorted.emplace_back(n, k);
     std::sort(sorted.rbegin(), sorted.rend());
-    for (size_t i = 0; i < std::min<size_t>(sorted.size(), 15); ++i)
-        std::fprintf(stderr, "%d allocations at\n%s\n", sorted[i].first, sorted[i].second.c_str());
+    size_t top = 15;
+    if (const char* env = std::getenv("STEADY_ALLOCATION_SITES_TOP")) top = std::strtoul(env, nullptr, 10);
+    std::fprintf(stderr, "==== %s ====\n", title);
+    for (size_t i = 0; i < std::min(sorted.size(), top); ++i) {
+        std::fprintf(stderr, "%d allocations at\n", sorted[i].first);
+        for (const std::string& name : Names(sorted[i].second))
+            std::fprintf(stderr, "    %s\n", name.c_str());
+    }
 }
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
@@ -132,7 +179,10 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     }
     state.counters["our_allocs_frames_300_600"] = double(news);
     state.counters["lib_allocs_frames_300_600"] = double(bullets);
-    if (gSites) PrintSites();
+    if (gSites) {
+        PrintSites(false, "operator new");
+        PrintSites(true, "physics library");
+    }
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 

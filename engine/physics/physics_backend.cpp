@@ -370,17 +370,22 @@ Backend::~Backend() {
 
 // ---- records ----
 
+// Walks the components in place: attaching runs in steady frames, so no list is made.
 BodyRec* Backend::ResolveBody(const Collider& c) const {
     for (const Object* o = &c.object(); o; o = o->parent())
-        for (RigidBody* rb : o->GetComponents<RigidBody>())
-            if (rb->rec_.rec) return rb->rec_.rec;
+        for (const auto& component : o->components())
+            if (auto* rb = dynamic_cast<RigidBody*>(component.get());
+                rb && component->alive() && rb->rec_.rec)
+                return rb->rec_.rec;
     return nullptr;
 }
 
 const Collider* Backend::ResolveMover(const Collider& c) const {
     for (const Object* o = &c.object(); o; o = o->parent())
-        for (CapsuleMover* m : o->GetComponents<CapsuleMover>())
-            if (static_cast<Collider*>(m)->rec_.rec && m != &c) return m;
+        for (const auto& component : o->components())
+            if (auto* m = dynamic_cast<CapsuleMover*>(component.get());
+                m && component->alive() && static_cast<Collider*>(m)->rec_.rec && m != &c)
+                return m;
     return nullptr;
 }
 
