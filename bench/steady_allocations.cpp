@@ -35,6 +35,8 @@ std::atomic<uint64_t> gBullet{0};
 bool gCounting = false;
 bool gSites = false;
 bool gInHook = false;
+int64_t gSiteFrame = -1;  // STEADY_ALLOCATION_SITES_FRAME: gather the sites of this frame only
+int64_t gFrame = 0;
 constexpr int kDepth = 24;
 struct Site {
     void* frames[kDepth];
@@ -47,7 +49,7 @@ constexpr size_t kSiteRoom = 1 << 16;
 
 // Not inlined, so every stack starts with it and the allocator entry (both skipped when printed).
 [[gnu::noinline]] void Record(bool lib) {
-    if (!gSites || gInHook || gSiteCount >= kSiteRoom) return;
+    if (!gSites || gInHook || gSiteCount >= kSiteRoom || (gSiteFrame >= 0 && gFrame != gSiteFrame)) return;
     gInHook = true;
     Site& s = gSiteLog[gSiteCount++];
     s.depth = backtrace(s.frames, kDepth);
@@ -154,6 +156,7 @@ void PrintSites(bool lib, const char* title) {
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
     uint64_t news = 0, bullets = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> perFrame;  // ours, the library's
     for (auto _ : state) {
         engine::MemoryStore store;
         engine::ContentLibrary content(BARRAGE_CONTENT_DIR);
@@ -170,8 +173,14 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         gNew = 0;
         gBullet = 0;
         gSiteCount = 0;
+        perFrame.assign(300, {0, 0});  // room taken before counting
         gCounting = true;
-        while (engine.time().frame < 600) engine.RunFrame();
+        while (engine.time().frame < 600) {
+            const uint64_t frame = engine.time().frame, n = gNew.load(), b = gBullet.load();
+            gFrame = int64_t(frame);
+            engine.RunFrame();
+            perFrame[frame - 300] = {gNew.load() - n, gBullet.load() - b};
+        }
         gCounting = false;
         news = gNew.load();
         bullets = gBullet.load();
@@ -180,6 +189,20 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     state.counters["our_allocs_frames_300_600"] = double(news);
     state.counters["lib_allocs_frames_300_600"] = double(bullets);
     if (gSites) {
+        // Which frames allocate: a burst (something created) or a steady trickle.
+        std::vector<size_t> order(perFrame.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            return perFrame[x].first + perFrame[x].second > perFrame[y].first + perFrame[y].second;
+        });
+        size_t quiet = 0;
+        for (const auto& [ours, lib] : perFrame) quiet += ours == 0 && lib <= 5;
+        std::fprintf(stderr, "frames with no allocation of ours and at most 5 of the library's: %zu of %zu\n",
+                     quiet, perFrame.size());
+        for (size_t i = 0; i < std::min<size_t>(order.size(), 12); ++i)
+            std::fprintf(stderr, "frame %zu: ours %llu, library %llu\n", order[i] + 300,
+                         static_cast<unsigned long long>(perFrame[order[i]].first),
+                         static_cast<unsigned long long>(perFrame[order[i]].second));
         PrintSites(false, "operator new");
         PrintSites(true, "physics library");
     }
@@ -199,6 +222,7 @@ int main(int argc, char** argv) {
     }
     if (const char* env = std::getenv("STEADY_ALLOCATION_SITES"))
         gSites = gSites || std::strcmp(env, "1") == 0;
+    if (const char* env = std::getenv("STEADY_ALLOCATION_SITES_FRAME")) gSiteFrame = std::atoll(env);
     if (gSites) {
         gSiteLog = static_cast<Site*>(std::calloc(kSiteRoom, sizeof(Site)));
         void* warm[2];

@@ -344,6 +344,11 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     for (auto* list : {&triggerPairs, &collisionPairs, &scratch.triggers, &scratch.collisions, &scratch.carry,
                        &scratch.merged})
         list->reserve(1024);
+    // Records move between the lists as bodies park and return: room for a full scene up front.
+    colliders.reserve(1024);
+    parkedColliders.reserve(1024);
+    bodies.reserve(1024);
+    parkedBodies.reserve(1024);
 }
 
 Backend::~Backend() {
@@ -430,7 +435,9 @@ void Backend::DestroyBody(BodyRec& b) {
     stale = true;
     for (auto& j : joints)
         if (j->a == &b || j->b == &b) DestroyJoint(*j);
-    const std::vector<ColliderRec*> mine = b.colliders;
+    // A copy, as Detach takes each from b.colliders; into scratch room, so it allocates once.
+    auto& mine = scratch.detaching;
+    mine.assign(b.colliders.begin(), b.colliders.end());
     for (ColliderRec* c : mine) {
         Detach(*c);
         c->body = nullptr;

@@ -155,6 +155,7 @@ struct Scratch {
     std::vector<RigidBody*> bodies;
     std::vector<Collider*> newColliders;
     std::vector<ColliderRec*> reattach;
+    std::vector<ColliderRec*> detaching;  // a destroyed body's colliders
 };
 
 // A query as the world was asked it, for benchmarks that replay a frame's queries elsewhere.
