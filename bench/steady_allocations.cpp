@@ -5,7 +5,9 @@
 //
 // With --sites (or STEADY_ALLOCATION_SITES=1) the call stacks of the counted allocations are
 // gathered too and the commonest printed for each counter (names through addr2line, when it is
-// installed), so a new allocation in a steady frame is found quickly.
+// installed), so a new allocation in a steady frame is found quickly, with the frames that
+// allocate most. STEADY_ALLOCATION_SITES_TOP=N prints N sites a counter (15 by default);
+// STEADY_ALLOCATION_SITES_FRAME=F gathers the sites of frame F alone.
 #include <LinearMath/btAlignedAllocator.h>
 #include <dlfcn.h>
 #include <execinfo.h>
