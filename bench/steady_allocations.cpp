@@ -4,8 +4,12 @@
 // else (operator new: our code and the standard library under it).
 //
 // With --sites (or STEADY_ALLOCATION_SITES=1) the call stacks of the counted allocations are
-// gathered too and the commonest printed, so a new allocation in a steady frame is found quickly.
+// gathered too and the commonest printed for each counter (names through addr2line, when it is
+// installed), so a new allocation in a steady frame is found quickly, with the frames that
+// allocate most. STEADY_ALLOCATION_SITES_TOP=N prints N sites a counter (15 by default);
+// STEADY_ALLOCATION_SITES_FRAME=F gathers the sites of frame F alone.
 #include <LinearMath/btAlignedAllocator.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <algorithm>
@@ -33,25 +37,33 @@ std::atomic<uint64_t> gBullet{0};
 bool gCounting = false;
 bool gSites = false;
 bool gInHook = false;
-constexpr int kDepth = 12;
+int64_t gSiteFrame = -1;  // STEADY_ALLOCATION_SITES_FRAME: gather the sites of this frame only
+int64_t gFrame = 0;
+constexpr int kDepth = 24;
 struct Site {
     void* frames[kDepth];
     int depth;
+    bool lib;  // the physics library's hook, not operator new
 };
 Site* gSiteLog = nullptr;  // fixed room, taken before counting starts
 size_t gSiteCount = 0;
 constexpr size_t kSiteRoom = 1 << 16;
 
-void Record() {
-    if (!gSites || gInHook || gSiteCount >= kSiteRoom) return;
+// Not inlined, so every stack starts with it and the allocator entry (both skipped when printed).
+[[gnu::noinline]] void Record(bool lib) {
+    if (!gSites || gInHook || gSiteCount >= kSiteRoom || (gSiteFrame >= 0 && gFrame != gSiteFrame)) return;
     gInHook = true;
     Site& s = gSiteLog[gSiteCount++];
     s.depth = backtrace(s.frames, kDepth);
+    s.lib = lib;
     gInHook = false;
 }
 
-void* CountedBulletAlloc(size_t size) {
-    if (gCounting) gBullet.fetch_add(1, std::memory_order_relaxed);
+[[gnu::noinline]] void* CountedBulletAlloc(size_t size) {
+    if (gCounting) {
+        gBullet.fetch_add(1, std::memory_order_relaxed);
+        Record(true);
+    }
     return std::malloc(size ? size : 1);
 }
 void CountedBulletFree(void* p) {
@@ -59,10 +71,10 @@ void CountedBulletFree(void* p) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
     if (gCounting) {
         gNew.fetch_add(1, std::memory_order_relaxed);
-        Record();
+        Record(false);
     }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -89,24 +101,64 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-void PrintSites() {
-    std::map<std::string, int> bySite;
+// "function file:line" for each address, from addr2line on the binary holding it; the raw
+// address where that fails.
+std::vector<std::string> Names(const std::vector<void*>& addresses) {
+    std::vector<std::string> names(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        char raw[32];
+        std::snprintf(raw, sizeof raw, "%p", addresses[i]);
+        names[i] = raw;
+        Dl_info info;
+        if (!dladdr(addresses[i], &info) || !info.dli_fname) continue;
+        // The return address is one past the call: look up the call itself.
+        const auto offset =
+            reinterpret_cast<uintptr_t>(addresses[i]) - reinterpret_cast<uintptr_t>(info.dli_fbase) - 1;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%#zx", size_t(offset));
+        const std::string command =
+            "addr2line -f -C -e '" + std::string(info.dli_fname) + "' " + hex + " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) continue;
+        char function[512] = "", place[512] = "";
+        if (std::fgets(function, sizeof function, pipe) && std::fgets(place, sizeof place, pipe)) {
+            function[std::strcspn(function, "\n")] = 0;
+            place[std::strcspn(place, "\n")] = 0;
+            if (std::strcmp(function, "??") != 0)
+                names[i] = std::string(function).substr(0, 160) + "  " + place;
+        }
+        pclose(pipe);
+    }
+    return names;
+}
+
+void PrintSites(bool lib, const char* title) {
+    std::map<std::vector<void*>, int> bySite;
     for (size_t i = 0; i < gSiteCount; ++i) {
-        char** names = backtrace_symbols(gSiteLog[i].frames, gSiteLog[i].depth);
-        std::string key;
-        for (int k = 2; k < gSiteLog[i].depth && names; ++k) key += std::string("    ") + names[k] + "\n";
-        std::free(names);
+        const Site& s = gSiteLog[i];
+        if (s.lib != lib) continue;
+        // Skipped: Record and the allocator entry (operator new, or the hook and the library's own).
+        const int skip = lib ? 3 : 2;
+        std::vector<void*> key;
+        for (int k = skip; k < s.depth; ++k) key.push_back(s.frames[k]);
         ++bySite[key];
     }
-    std::vector<std::pair<int, std::string>> sorted;
+    std::vector<std::pair<int, std::vector<void*>>> sorted;
     for (auto& [k, n] : bySite) sorted.emplace_back(n, k);
     std::sort(sorted.rbegin(), sorted.rend());
-    for (size_t i = 0; i < std::min<size_t>(sorted.size(), 15); ++i)
-        std::fprintf(stderr, "%d allocations at\n%s\n", sorted[i].first, sorted[i].second.c_str());
+    size_t top = 15;
+    if (const char* env = std::getenv("STEADY_ALLOCATION_SITES_TOP")) top = std::strtoul(env, nullptr, 10);
+    std::fprintf(stderr, "==== %s ====\n", title);
+    for (size_t i = 0; i < std::min(sorted.size(), top); ++i) {
+        std::fprintf(stderr, "%d allocations at\n", sorted[i].first);
+        for (const std::string& name : Names(sorted[i].second))
+            std::fprintf(stderr, "    %s\n", name.c_str());
+    }
 }
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
     uint64_t news = 0, bullets = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> perFrame;  // ours, the library's
     for (auto _ : state) {
         engine::MemoryStore store;
         engine::ContentLibrary content(BARRAGE_CONTENT_DIR);
@@ -123,8 +175,14 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         gNew = 0;
         gBullet = 0;
         gSiteCount = 0;
+        perFrame.assign(300, {0, 0});  // room taken before counting
         gCounting = true;
-        while (engine.time().frame < 600) engine.RunFrame();
+        while (engine.time().frame < 600) {
+            const uint64_t frame = engine.time().frame, n = gNew.load(), b = gBullet.load();
+            gFrame = int64_t(frame);
+            engine.RunFrame();
+            perFrame[frame - 300] = {gNew.load() - n, gBullet.load() - b};
+        }
         gCounting = false;
         news = gNew.load();
         bullets = gBullet.load();
@@ -132,7 +190,24 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     }
     state.counters["our_allocs_frames_300_600"] = double(news);
     state.counters["lib_allocs_frames_300_600"] = double(bullets);
-    if (gSites) PrintSites();
+    if (gSites) {
+        // Which frames allocate: a burst (something created) or a steady trickle.
+        std::vector<size_t> order(perFrame.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            return perFrame[x].first + perFrame[x].second > perFrame[y].first + perFrame[y].second;
+        });
+        size_t quiet = 0;
+        for (const auto& [ours, lib] : perFrame) quiet += ours == 0 && lib <= 5;
+        std::fprintf(stderr, "frames with no allocation of ours and at most 5 of the library's: %zu of %zu\n",
+                     quiet, perFrame.size());
+        for (size_t i = 0; i < std::min<size_t>(order.size(), 12); ++i)
+            std::fprintf(stderr, "frame %zu: ours %llu, library %llu\n", order[i] + 300,
+                         static_cast<unsigned long long>(perFrame[order[i]].first),
+                         static_cast<unsigned long long>(perFrame[order[i]].second));
+        PrintSites(false, "operator new");
+        PrintSites(true, "physics library");
+    }
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -149,6 +224,7 @@ int main(int argc, char** argv) {
     }
     if (const char* env = std::getenv("STEADY_ALLOCATION_SITES"))
         gSites = gSites || std::strcmp(env, "1") == 0;
+    if (const char* env = std::getenv("STEADY_ALLOCATION_SITES_FRAME")) gSiteFrame = std::atoll(env);
     if (gSites) {
         gSiteLog = static_cast<Site*>(std::calloc(kSiteRoom, sizeof(Site)));
         void* warm[2];

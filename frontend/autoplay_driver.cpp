@@ -66,9 +66,9 @@ std::optional<game::Weapon::Weapon_> WeaponToAimFor(const engine::Engine& engine
                                 : static_cast<size_t>(switcher->currentIndex() + 1) % loadout.size();
         return loadout[next];
     }
-    const auto players = engine.FindAll<game::PlayerController>();
+    const auto players = engine.Each<game::PlayerController>();
     if (players.empty()) return std::nullopt;
-    return players.front()->SelectedWeapon;
+    return (*players.begin())->SelectedWeapon;
 }
 
 bool Live(const game::EnemyController& e) {
@@ -82,8 +82,8 @@ bool Shoots(const game::EnemyController& e) {
 
 // The centre of the live enemies around the one with the most live neighbours within `reach`
 // (the one nearer the player on a tie).
-std::optional<glm::vec3> BiggestGroup(const std::vector<game::EnemyController*>& enemies, glm::vec3 origin,
-                                      float reach) {
+std::optional<glm::vec3> BiggestGroup(const engine::ComponentsOf<game::EnemyController>& enemies,
+                                      glm::vec3 origin, float reach) {
     size_t best = 0;
     float bestDistance = std::numeric_limits<float>::max();
     std::optional<glm::vec3> centre;
@@ -190,7 +190,7 @@ void AutoplayDriver::Aim(engine::InputFrame& frame) {
     // to the nearest threat.
     const std::optional<game::Weapon::Weapon_> weapon = WeaponToAimFor(engine_);
     if (const std::optional<float> reach = weapon ? GroupReach(*weapon) : std::nullopt) {
-        if (const auto group = BiggestGroup(engine_.FindAll<game::EnemyController>(), origin, *reach))
+        if (const auto group = BiggestGroup(engine_.Each<game::EnemyController>(), origin, *reach))
             Steer(frame, camera, origin, *group, landing);
         return;
     }

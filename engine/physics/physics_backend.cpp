@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -77,8 +79,30 @@ float Damping(float drag) {
     return std::isfinite(drag) && drag > 0.0f ? 1.0f - std::exp(-drag) : 0.0f;
 }
 
-// The shape at the given scale, or nullptr when it has no volume (scale zero, empty hull).
-btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale) {
+// A new T, in the room of `spare` when that is a T (it is then built afresh in place, as if
+// new); a spare of another type is freed.
+template <class T, class... A>
+T* Make(btCollisionShape*& spare, int type, A&&... args) {
+    if (spare && spare->getShapeType() == type && typeid(*spare) == typeid(T)) {
+        btCollisionShape* room = std::exchange(spare, nullptr);
+        room->~btCollisionShape();
+        return ::new (static_cast<void*>(room)) T(std::forward<A>(args)...);
+    }
+    return new T(std::forward<A>(args)...);
+}
+
+// The shape at the given scale, or nullptr when it has no volume (scale zero, empty hull). A
+// spare shape of the same type is rebuilt in place (a collider scaled each frame); what is left
+// of spare is freed.
+btCollisionShape* BuildShapeIn(const ShapeDesc& s, const glm::vec3& signedScale, btCollisionShape*& spare);
+btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale,
+                             btCollisionShape* spare = nullptr) {
+    btCollisionShape* shape = BuildShapeIn(s, signedScale, spare);
+    delete spare;
+    return shape;
+}
+
+btCollisionShape* BuildShapeIn(const ShapeDesc& s, const glm::vec3& signedScale, btCollisionShape*& spare) {
     const glm::vec3 scale = glm::abs(signedScale);
     constexpr float kMin = 1e-4f;
     switch (s.kind) {
@@ -86,14 +110,14 @@ btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale) {
             const glm::vec3 he = glm::abs(s.size * scale) * 0.5f;
             const float m = std::min({he.x, he.y, he.z});
             if (!(m > kMin) || !Finite(he)) return nullptr;
-            auto* box = new btBoxShape(ToBt(he));
+            auto* box = Make<btBoxShape>(spare, BOX_SHAPE_PROXYTYPE, ToBt(he));
             box->setMargin(std::min(0.04f, 0.2f * m));
             return box;
         }
         case ShapeDesc::Kind::Sphere: {
             const float r = std::abs(s.radius) * std::max({scale.x, scale.y, scale.z});
             if (!(r > kMin) || !std::isfinite(r)) return nullptr;
-            return new btSphereShape(r);
+            return Make<btSphereShape>(spare, SPHERE_SHAPE_PROXYTYPE, r);
         }
         case ShapeDesc::Kind::Capsule: {
             const int a = std::clamp(s.axis, 0, 2);
@@ -101,9 +125,9 @@ btCollisionShape* BuildShape(const ShapeDesc& s, const glm::vec3& signedScale) {
             const float h = std::abs(s.height) * scale[a];
             if (!(r > kMin) || !std::isfinite(r) || !std::isfinite(h)) return nullptr;
             const float cylinder = std::max(0.0f, h - 2.0f * r);
-            if (a == 0) return new btCapsuleShapeX(r, cylinder);
-            if (a == 2) return new btCapsuleShapeZ(r, cylinder);
-            return new btCapsuleShape(r, cylinder);
+            if (a == 0) return Make<btCapsuleShapeX>(spare, CAPSULE_SHAPE_PROXYTYPE, r, cylinder);
+            if (a == 2) return Make<btCapsuleShapeZ>(spare, CAPSULE_SHAPE_PROXYTYPE, r, cylinder);
+            return Make<btCapsuleShape>(spare, CAPSULE_SHAPE_PROXYTYPE, r, cylinder);
         }
         case ShapeDesc::Kind::Hull: {
             if (!s.points || s.points->empty()) return nullptr;
@@ -344,6 +368,11 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     for (auto* list : {&triggerPairs, &collisionPairs, &scratch.triggers, &scratch.collisions, &scratch.carry,
                        &scratch.merged})
         list->reserve(1024);
+    // Records move between the lists as bodies park and return: room for a full scene up front.
+    colliders.reserve(1024);
+    parkedColliders.reserve(1024);
+    bodies.reserve(1024);
+    parkedBodies.reserve(1024);
 }
 
 Backend::~Backend() {
@@ -370,17 +399,22 @@ Backend::~Backend() {
 
 // ---- records ----
 
+// Walks the components in place: attaching runs in steady frames, so no list is made.
 BodyRec* Backend::ResolveBody(const Collider& c) const {
     for (const Object* o = &c.object(); o; o = o->parent())
-        for (RigidBody* rb : o->GetComponents<RigidBody>())
-            if (rb->rec_.rec) return rb->rec_.rec;
+        for (const auto& component : o->components())
+            if (auto* rb = dynamic_cast<RigidBody*>(component.get());
+                rb && component->alive() && rb->rec_.rec)
+                return rb->rec_.rec;
     return nullptr;
 }
 
 const Collider* Backend::ResolveMover(const Collider& c) const {
     for (const Object* o = &c.object(); o; o = o->parent())
-        for (CapsuleMover* m : o->GetComponents<CapsuleMover>())
-            if (static_cast<Collider*>(m)->rec_.rec && m != &c) return m;
+        for (const auto& component : o->components())
+            if (auto* m = dynamic_cast<CapsuleMover*>(component.get());
+                m && component->alive() && static_cast<Collider*>(m)->rec_.rec && m != &c)
+                return m;
     return nullptr;
 }
 
@@ -425,7 +459,9 @@ void Backend::DestroyBody(BodyRec& b) {
     stale = true;
     for (auto& j : joints)
         if (j->a == &b || j->b == &b) DestroyJoint(*j);
-    const std::vector<ColliderRec*> mine = b.colliders;
+    // A copy, as Detach takes each from b.colliders; into scratch room, so it allocates once.
+    auto& mine = scratch.detaching;
+    mine.assign(b.colliders.begin(), b.colliders.end());
     for (ColliderRec* c : mine) {
         Detach(*c);
         c->body = nullptr;
@@ -515,7 +551,7 @@ void Backend::AttachParts(ColliderRec& r) {
     r.moverOwned = r.moverOwner != nullptr;
     r.desc = c.shape();
     r.scale = c.transform().lossyScale();
-    r.shape = BuildShape(r.desc, r.scale);
+    r.shape = BuildShape(r.desc, r.scale, std::exchange(r.spare, nullptr));
     if (r.shape) r.shape->setUserPointer(&r);
     r.attached = true;
     Object& o = c.object();
@@ -555,7 +591,7 @@ void Backend::AttachParts(ColliderRec& r) {
     r.inWorld = true;
 }
 
-void Backend::Detach(ColliderRec& r) {
+void Backend::Detach(ColliderRec& r, bool keepShape) {
     if (!r.attached) return;
     stale = true;
     if (r.body && !r.trigger) {
@@ -581,7 +617,9 @@ void Backend::Detach(ColliderRec& r) {
         r.object = nullptr;
     }
     r.inWorld = false;
-    delete r.shape;
+    delete r.spare;
+    r.spare = keepShape ? r.shape : nullptr;
+    if (!keepShape) delete r.shape;
     r.shape = nullptr;
     r.attached = false;
 }
@@ -842,7 +880,7 @@ void Backend::Sync() {
         const ShapeDesc now = c.shape();
         const glm::vec3 scale = c.transform().lossyScale();
         if (!SameShape(now, r.desc) || scale != r.scale) {
-            Detach(r);
+            Detach(r, true);  // its shape's room is used again
             Attach(r);
             continue;
         }

@@ -55,6 +55,7 @@ struct ColliderRec {
     const Collider* moverOwner = nullptr;
     bool attached = false;  // Bullet parts built
     btCollisionShape* shape = nullptr;
+    btCollisionShape* spare = nullptr;    // the last shape, between a Detach and Attach of a rescale
     btCollisionObject* object = nullptr;  // own object, when not a child of its body's compound
     bool inWorld = false;
     int awake = 0;   // own object: steps it stays awake (it moved or just entered)
@@ -155,6 +156,7 @@ struct Scratch {
     std::vector<RigidBody*> bodies;
     std::vector<Collider*> newColliders;
     std::vector<ColliderRec*> reattach;
+    std::vector<ColliderRec*> detaching;  // a destroyed body's colliders
 };
 
 // A query as the world was asked it, for benchmarks that replay a frame's queries elsewhere.
@@ -220,7 +222,8 @@ struct Backend {
     void DestroyCollider(ColliderRec& c);
     void Attach(ColliderRec& c);
     void AttachParts(ColliderRec& c);
-    void Detach(ColliderRec& c);
+    // keepShape: the shape is kept as the collider's spare, for the Attach that follows.
+    void Detach(ColliderRec& c, bool keepShape = false);
     BodyRec* ResolveBody(const Collider& c) const;
     const Collider* ResolveMover(const Collider& c) const;
     void TryBuildJoint(JointRec& j);

@@ -9,6 +9,7 @@
 
 #include "engine/core/object.h"
 #include "engine/physics/capsule_mover.h"
+#include "engine/physics/flat_contact_test.h"
 #include "engine/physics/physics_backend.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
@@ -324,7 +325,7 @@ glm::vec3 PhysicsWorld::CapsulePenetration(const CapsuleMover& mover, float radi
     MoverOverlap cb(*backend_, mover.object(), query);
     if (backend_->queryLog)
         backend_->queryLog->push_back({detail::QueryRecord::Penetration, at, at, radius, halfHeight});
-    backend_->world->contactTest(&query, cb);
+    detail::FlatContactTest(*backend_->world, query, cb);  // movers stand among compounds every frame
     if (debug_.capturing()) {
         DebugQuery q;
         q.kind = DebugQuery::Kind::CapsuleOverlap;
