@@ -1,14 +1,18 @@
 // Start-up of a headless run, as the program does it (the content folder, an engine with an
 // in-memory store and the recording SDK layers, the autoplay driver on seed 7): from the content
 // load to the end of the first frame of the gameplay scene, and its parts. The whole run reports
-// its slowest frame before gameplay and which one it was, so a start-up spike can be found.
+// its slowest frame before gameplay and which one it was, so a start-up spike can be found; it
+// runs five times each way, alternating, with every sound synthesised at the load (as it once
+// was) and without.
 //
 // The sound benchmarks show what a run that plays nothing aloud no longer pays: naming every
 // sound the content uses (the deferred clips) against synthesising them all.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -29,7 +33,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The parts are timed in this thread's processor time, which a busy machine does not stretch
+// (on an idle one it is the wall time); the iteration time is the wall time.
+struct CpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<CpuClock>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
+using Clock = CpuClock;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -77,55 +92,78 @@ struct Start {
 // Frames before gameplay are the title's; no run takes this many to leave it.
 constexpr uint64_t kFrameLimit = 2000;
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_StartupToFirstGameplayFrame(benchmark::State& state) {
-    double content = 0, engineMade = 0, firstFrame = 0, titleFrames = 0, gameplayFrame = 0, total = 0;
-    double slowest = 0;
+    // Per part, one figure per iteration; the counters are their medians.
+    std::map<std::string, std::vector<double>> parts;
     uint64_t slowestFrame = 0, frames = 0;
+    const std::set<std::string> sounds = ContentSoundIds();
     for (auto _ : state) {
+        const auto wallStart = std::chrono::steady_clock::now();
         const auto start = Clock::now();
         Start s;
         auto t = Clock::now();
         s.LoadContent();
-        content = MsSince(t);
+        if (state.range(0) == 1)  // as the content load did when it synthesised every sound
+            for (const std::string& id : sounds) s.content->assets().Find<engine::AudioClip>(id)->samples();
+        parts["content_ms"].push_back(MsSince(t));
         t = Clock::now();
         s.MakeEngine();
-        engineMade = MsSince(t);
-        slowest = 0;
-        titleFrames = 0;
-        bool first = true;
+        parts["engine_ms"].push_back(MsSince(t));
+        double slowest = 0, titleFrames = 0, firstFrame = 0, gameplayFrame = 0;
         while (!s.InGameplay() && s.engine->time().frame < kFrameLimit) {
             t = Clock::now();
             s.engine->RunFrame();
             const double ms = MsSince(t);
-            if (first) {
+            if (s.engine->time().frame == 1)
                 firstFrame = ms;  // the first scene's load
-                first = false;
-            } else if (s.InGameplay()) {
+            else if (s.InGameplay())
                 gameplayFrame = ms;  // the gameplay scene's load and its first frame
-            } else {
+            else
                 titleFrames += ms;
-            }
             if (ms > slowest) {
                 slowest = ms;
                 slowestFrame = s.engine->time().frame;
             }
         }
-        total = MsSince(start);
-        state.SetIterationTime(total / 1000.0);  // the tear-down is not start-up
+        parts["first_frame_ms"].push_back(firstFrame);
+        parts["title_frames_ms"].push_back(titleFrames);
+        parts["gameplay_frame_ms"].push_back(gameplayFrame);
+        parts["slowest_ms"].push_back(slowest);
+        parts["to_gameplay_ms"].push_back(MsSince(start));
+        const double wall =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+        parts["to_gameplay_wall_ms"].push_back(wall);
+        state.SetIterationTime(wall / 1000.0);  // the tear-down is not start-up
         frames = s.engine->time().frame;
         if (!s.InGameplay()) state.SkipWithError("the run never reached the gameplay scene");
     }
-    state.counters["content_ms"] = content;
-    state.counters["engine_ms"] = engineMade;
-    state.counters["first_frame_ms"] = firstFrame;
-    state.counters["title_frames_ms"] = titleFrames;
-    state.counters["gameplay_frame_ms"] = gameplayFrame;
-    state.counters["to_gameplay_ms"] = total;
+    for (const auto& [name, values] : parts) state.counters[name] = Median(values);
     state.counters["frames"] = double(frames);
-    state.counters["slowest_ms"] = slowest;
     state.counters["slowest_frame"] = double(slowestFrame);
 }
-BENCHMARK(BM_StartupToFirstGameplayFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+// Argument 1 synthesises every sound the content names right after the load, as the load itself
+// once did; 0 is the program's start.
+BENCHMARK(BM_StartupToFirstGameplayFrame)
+    ->ArgName("eager_sounds")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 // The slowest frames of four minutes of play, with their frame numbers and scenes: start-up
 // spikes beside the ones of play (a level's load, the first of a kind of effect).
