@@ -34,6 +34,10 @@ namespace {
 // Rumble strength of a vibration request (of 0xFFFF), on both motors.
 constexpr Uint16 kRumble = 0xB000;
 
+// Taken as the program starts (static initialisation, before main): the first frame on screen
+// is logged against it.
+const auto kProgramStart = std::chrono::steady_clock::now();
+
 std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
@@ -190,6 +194,7 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     game::RunSummary* summary = engine.services().Find<game::RunSummary>();
+    bool drawn = false;
     while (running) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(w.window, &ww, &wh);
@@ -329,6 +334,12 @@ int RunDesktop(engine::Engine& engine, const DesktopOptions& options, const std:
                 engine.lastFrameCost().physics, engine.lastFrameCost().frame,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count());
         SDL_GL_SwapWindow(w.window);
+        if (!drawn)
+            spdlog::info(
+                "first frame drawn after {:.0f} ms",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart)
+                    .count());
+        drawn = true;
         if (stop && stop()) running = false;
     }
 

@@ -84,8 +84,11 @@ OpenAlDevice::~OpenAlDevice() {
 unsigned OpenAlDevice::BufferFor(const std::shared_ptr<const engine::AudioClip>& clip) {
     auto it = buffers_.find(clip.get());
     if (it != buffers_.end() && !it->second.clip.expired()) return it->second.al;
-    std::vector<int16_t> pcm(clip->samples.size());
-    std::transform(clip->samples.begin(), clip->samples.end(), pcm.begin(), [](float f) {
+    // A synthesised clip makes its samples here, on its first play: on the game's thread, since
+    // OpenAL's mixer only ever reads the uploaded buffer.
+    const std::vector<float>& samples = clip->samples();
+    std::vector<int16_t> pcm(samples.size());
+    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float f) {
         const float v = std::isfinite(f) ? std::clamp(f, -1.0f, 1.0f) : 0.0f;
         return static_cast<int16_t>(std::lround(v * 32767.0f));
     });
@@ -96,7 +99,7 @@ unsigned OpenAlDevice::BufferFor(const std::shared_ptr<const engine::AudioClip>&
         alGenBuffers(1, &buffer);
     }
     alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
-                 clip->sampleRate);
+                 clip->sampleRate());
     buffers_[clip.get()] = {clip, buffer};
     return buffer;
 }
@@ -196,7 +199,7 @@ void OpenAlDevice::Play(engine::AudioSourceId source, std::shared_ptr<const engi
                         const engine::AudioVoiceSettings& s) {
     if (++calls_ % 64 == 0) Sweep();
     Source& src = sources_[source];
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) {
+    if (!clip || clip->frames() == 0 || clip->sampleRate() <= 0) {
         if (src.main.al) alSourceStop(src.main.al);
         return;
     }
@@ -205,7 +208,7 @@ void OpenAlDevice::Play(engine::AudioSourceId source, std::shared_ptr<const engi
 
 void OpenAlDevice::PlayOneShot(engine::AudioSourceId source, std::shared_ptr<const engine::AudioClip> clip,
                                const engine::AudioVoiceSettings& s) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
+    if (!clip || clip->frames() == 0 || clip->sampleRate() <= 0) return;
     if (++calls_ % 64 == 0 || freeVoices_.empty()) Sweep();
     Voice voice;
     voice.al = TakeVoice();

@@ -1,6 +1,8 @@
 #include "engine/core/object_copy.h"
 
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -40,12 +42,23 @@ void RemapObjectTree(Object& root, RemapTable& table) {
 }
 
 namespace {
+// The fields of a registered type that remap, bases first, gathered once per type: a pool's
+// instantiation copies thousands of components of a few types, and gathering them each time
+// was a sixth of the level's first frame. Registrations are all made before the first copy.
+const std::vector<const FieldInfo*>& RemapFields(const ComponentType& type) {
+    thread_local std::unordered_map<const ComponentType*, std::vector<const FieldInfo*>> gathered;
+    auto [it, added] = gathered.try_emplace(&type);
+    if (added)
+        for (const FieldInfo* f : type.AllFields())
+            if (f->remap) it->second.push_back(f);
+    return it->second;
+}
+
 void RemapRegisteredFields(Object& root, const RemapTable& table) {
     for (const auto& c : root.components()) {
         const ComponentType* type = TypeRegistry::Get().TypeOf(*c);
         if (!type) continue;
-        for (const FieldInfo* f : type->AllFields())
-            if (f->remap) f->remap(static_cast<Component*>(c.get()), table);
+        for (const FieldInfo* f : RemapFields(*type)) f->remap(static_cast<Component*>(c.get()), table);
     }
     for (const auto& child : root.children()) RemapRegisteredFields(*child, table);
 }

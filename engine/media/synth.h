@@ -1,7 +1,9 @@
 #pragma once
 // A sound synthesiser: short effects made from noise, sines and simple filters. Every function is
 // deterministic for its parameters (noise comes from `seed`), and every clip is normalised to a
-// peak of 0.9. Content names its sounds by registering recipes built from these primitives.
+// peak of 0.9. Each gives a deferred clip: its length is known at once, its samples are made when
+// first read (see AudioClip). Content names its sounds by registering recipes built from these
+// primitives.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -35,6 +37,7 @@ AudioClip SynthSplash(float duration, uint32_t seed);
 AudioClip SynthGrunt(float pitchHz, float duration, uint32_t seed);
 
 // One named sound: makes a take of it from a pitch factor (1 for the first take) and a noise seed.
+// Built from the functions above, a take costs nothing until its samples are read.
 using SynthRecipe = std::function<AudioClip(float pitch, uint32_t seed)>;
 
 // Registers the recipe behind "synth:<name>"; a name taken already throws std::logic_error.
@@ -45,7 +48,8 @@ struct SynthSounds {
 };
 
 // Clip asset ids "synth:<name>" and "synth:<name>:<variant>" (variant 0..99, a slightly
-// different take of the same sound); nullptr for an unknown name or a malformed id.
+// different take of the same sound); nullptr for an unknown name or a malformed id. The clip's
+// samples are not made yet.
 std::shared_ptr<AudioClip> MakeSynthClip(const std::string& id);
 
 }  // namespace engine

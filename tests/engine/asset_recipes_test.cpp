@@ -22,8 +22,8 @@ TEST(AssetRecipes, ARegisteredSoundIsMadeUnderItsIdForEveryTake) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(first->name, "synth:test_tone");
     EXPECT_EQ(other->name, "synth:test_tone:5");
-    EXPECT_EQ(first->samples, same->samples) << "take 0 is the plain name";
-    EXPECT_NE(first->samples, other->samples);
+    EXPECT_EQ(first->samples(), same->samples()) << "take 0 is the plain name";
+    EXPECT_NE(first->samples(), other->samples());
     EXPECT_EQ(engine::MakeSynthClip("synth:test_ton"), nullptr);
 }
 
@@ -34,7 +34,7 @@ TEST(AssetRecipes, BadOrTakenNamesAreRefusedAndTheFirstRecipeKept) {
         EXPECT_THROW(engine::RegisterSynthSound(name, [](float, uint32_t) { return engine::AudioClip{}; }),
                      std::logic_error);
     }
-    EXPECT_EQ(engine::MakeSynthClip("synth:test_tone")->samples, before->samples);
+    EXPECT_EQ(engine::MakeSynthClip("synth:test_tone")->samples(), before->samples());
 
     const auto panel = engine::MakeSprite("ui:panel");
     ASSERT_NE(panel, nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/assets.h"
 #include "engine/core/engine.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/synth.h"
@@ -12,10 +13,8 @@ using engine::AudioSource;
 using engine::NullAudioDevice;
 
 std::shared_ptr<engine::AudioClip> Clip(double seconds) {
-    auto clip = std::make_shared<engine::AudioClip>();
-    clip->sampleRate = 1000;
-    clip->samples.assign(static_cast<size_t>(seconds * 1000.0), 0.0f);
-    return clip;
+    return std::make_shared<engine::AudioClip>(1000,
+                                               std::vector<float>(static_cast<size_t>(seconds * 1000.0)));
 }
 
 class MediaAudio : public ::testing::Test {
@@ -186,26 +185,81 @@ TEST_F(MediaAudio, AnInstalledDeviceIsUsedAndTheListenerFollowsItsObject) {
     EXPECT_EQ(device->listener, glm::vec3(1, 2, 3));
 }
 
+// A device that reads the samples of what it plays, as the frontend's does to upload a clip.
+class ReadingDevice : public CountingDevice {
+  public:
+    void Play(engine::AudioSourceId id, std::shared_ptr<const engine::AudioClip> clip,
+              const engine::AudioVoiceSettings& s) override {
+        if (clip) read = clip->samples().size();
+        CountingDevice::Play(id, std::move(clip), s);
+    }
+    size_t read = 0;
+};
+
+TEST_F(MediaAudio, ASoundIsSynthesisedOnlyWhenADeviceReadsIt) {
+    AudioSource& s = Source();
+    s.clip = engine::MakeSynthClip("synth:blast");
+    ASSERT_NE(s.clip, nullptr);
+    s.Play();
+    s.PlayOneShot(engine::MakeSynthClip("synth:blast:2"));
+    EXPECT_TRUE(s.isPlaying()) << "the length is known unmade";
+    RunFor(s.clip->length() + 0.1);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_FALSE(s.clip->made()) << "the null device never reads a sample";
+
+    auto device = std::make_shared<ReadingDevice>();
+    engine.services().Set<engine::AudioDevice>(device);
+    s.Play();
+    EXPECT_TRUE(s.clip->made());
+    EXPECT_EQ(device->read, s.clip->frames());
+    EXPECT_EQ(s.clip->samples(), engine::MakeSynthClip("synth:blast")->samples());
+}
+
+constexpr const char* kPresets[] = {"whoosh",   "swoosh", "arrow",       "blast",   "grenade", "hit",
+                                    "arrowhit", "coin",   "chime",       "upgrade", "switch",  "click",
+                                    "splash",   "break",  "groundbreak", "death"};
+
+// Making a take later (after its recipe ran, after other takes were made) gives what making it
+// at once gives: the deferred maker holds everything it needs.
+TEST(MediaSynth, TakesAreMadeOnFirstReadAndMatchTakesMadeAtOnce) {
+    engine::AssetLibrary assets;
+    std::vector<std::shared_ptr<engine::AudioClip>> later;
+    for (const char* name : kPresets)
+        for (const std::string take : {"", ":3"}) {
+            later.push_back(assets.Find<engine::AudioClip>(std::string("synth:") + name + take));
+            ASSERT_NE(later.back(), nullptr);
+            EXPECT_FALSE(later.back()->made()) << later.back()->name;
+        }
+    std::vector<std::vector<float>> atOnce;
+    for (const auto& clip : later) {
+        atOnce.push_back(engine::MakeSynthClip(clip->name)->samples());
+        EXPECT_FALSE(clip->made()) << clip->name << ": another clip of the same id made this one";
+    }
+    for (size_t i = 0; i < later.size(); ++i) {
+        SCOPED_TRACE(later[i]->name);
+        EXPECT_EQ(later[i]->samples(), atOnce[i]);
+    }
+}
+
 TEST(MediaSynth, PresetClipsAreAudibleBoundedAndRepeatable) {
-    for (const char* name :
-         {"whoosh", "swoosh", "arrow", "blast", "grenade", "hit", "arrowhit", "coin", "chime", "upgrade",
-          "switch", "click", "splash", "break", "groundbreak", "death"}) {
+    for (const char* name : kPresets) {
         SCOPED_TRACE(name);
         const std::string id = std::string("synth:") + name;
         auto clip = engine::MakeSynthClip(id);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->name, id);
-        EXPECT_EQ(clip->sampleRate, engine::kSynthSampleRate);
+        EXPECT_EQ(clip->sampleRate(), engine::kSynthSampleRate);
         EXPECT_GT(clip->length(), 0.02);
         EXPECT_LT(clip->length(), 3.0);
         float peak = 0.0f;
-        for (float x : clip->samples) {
+        for (float x : clip->samples()) {
             ASSERT_TRUE(std::isfinite(x));
             peak = std::max(peak, std::abs(x));
         }
         EXPECT_NEAR(peak, 0.9f, 0.01f);
-        EXPECT_EQ(engine::MakeSynthClip(id)->samples, clip->samples);
-        EXPECT_NE(engine::MakeSynthClip(id + ":4")->samples, clip->samples) << "a variant is another take";
+        EXPECT_EQ(engine::MakeSynthClip(id)->samples(), clip->samples());
+        EXPECT_NE(engine::MakeSynthClip(id + ":4")->samples(), clip->samples())
+            << "a variant is another take";
     }
     for (const char* bad :
          {"synth:nope", "synth:whoosh:", "synth:whoosh:x", "synth:whoosh:123", "whoosh", ""})

@@ -47,8 +47,8 @@ class WaterStage : public ::testing::Test {
         keysObject.AddComponent<game::GameKeys>();
         engine.CreateObject("UpdateManager").AddComponent<game::UpdateManager>();
         sounds = &engine.CreateObject("Sounds").AddComponent<game::SoundsManager>();
-        splashClip = std::make_shared<engine::AudioClip>();
-        splashClip->samples.assign(44100, 0.1f);  // two seconds
+        splashClip =
+            std::make_shared<engine::AudioClip>(22050, std::vector<float>(44100, 0.1f));  // two seconds
         sounds->ThingsFallOnWaterSounds = {splashClip};
 
         splashPrefab = std::make_unique<engine::Object>("SplashPrefab");

@@ -44,8 +44,7 @@ class GrenadeStage : public WeaponsStage {
         WeaponsStage::SetUp();
         BuildManagers();
         sounds = game::SoundsManager::instance;
-        sounds->GrenadeSound = std::make_shared<engine::AudioClip>();
-        sounds->GrenadeSound->samples.assign(22050, 0.1f);
+        sounds->GrenadeSound = std::make_shared<engine::AudioClip>(22050, std::vector<float>(22050, 0.1f));
         summary = &engine.services().Set(std::make_shared<game::RunSummary>());
     }
 

@@ -42,8 +42,7 @@ class NukeDrop : public WeaponsStage {
         engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), engine.services());
         summary = &engine.services().Set(std::make_shared<game::RunSummary>());
         summary->BeginAttempt("Stage", 1, 0.0);
-        blast = std::make_shared<engine::AudioClip>();
-        blast->samples.assign(22050, 0.1f);
+        blast = std::make_shared<engine::AudioClip>(22050, std::vector<float>(22050, 0.1f));
         game::SoundsManager::instance->BlastSound = blast;
         level->totalkillcount = 1000;  // kills never complete the level here
 

@@ -103,8 +103,9 @@ class WeaponsStage : public ::testing::Test {
         game::LevelManager::instance = levels;
 
         auto& sounds = engine.CreateObject("Sounds").AddComponent<game::SoundsManager>();
-        sounds.WeaponSwitchSound = std::make_shared<engine::AudioClip>();
-        sounds.WeaponSwitchSound->samples.assign(11025, 0.1f);  // half a second
+        // Half a second.
+        sounds.WeaponSwitchSound =
+            std::make_shared<engine::AudioClip>(22050, std::vector<float>(11025, 0.1f));
 
         gm = &engine.CreateObject("GameManager").AddComponent<game::GameManager>();
         gm->camera_ = &cam;
