@@ -6,6 +6,7 @@
 // strikes' and blasts' own calls.
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -54,8 +55,7 @@ struct Stage {
         auto& sound = burstPrefab->AddComponent<engine::AudioSource>();
         sound.playOnWake = false;
         sound.volume = 0.08f;
-        sound.clip = std::make_shared<engine::AudioClip>();
-        sound.clip->samples.assign(2205, 0.1f);
+        sound.clip = std::make_shared<engine::AudioClip>(22050, std::vector<float>(2205, 0.1f));
 
         ringPrefab = std::make_unique<engine::Object>("ShockRing");
         ringPrefab->AddComponent<engine::MeshFilter>().mesh = engine::MakePrimitiveMesh("shock_ring");

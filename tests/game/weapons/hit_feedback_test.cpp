@@ -67,8 +67,8 @@ class FeedbackStage : public WeaponsStage {
         effect.scaleWithTransform = false;
         auto& sound = o.AddComponent<engine::AudioSource>();
         sound.playOnWake = false;
-        sound.clip = std::make_shared<engine::AudioClip>();
-        sound.clip->samples.assign(2205, 0.1f);  // a tenth of a second
+        sound.clip = std::make_shared<engine::AudioClip>(
+            22050, std::vector<float>(2205, 0.1f));  // a tenth of a second
         return effect;
     }
 
