@@ -8,7 +8,8 @@
 // engine's shape objects instead would leave a mirror holding a shape the engine has freed (or a
 // new one at the same address) until the next sync.
 // Which pairs may touch is said the library's own way, by group and mask bits per kind of object,
-// the rule the engine's pair filter follows. The engine's queries of a frame are replayed on it
+// the rule the engine's pair filter follows, and a filter callback for the project's layer rule
+// (solids of two layers that ignore each other, such as two weapons, never meet). The engine's queries of a frame are replayed on it
 // with the library's stock callbacks. Nothing of the engine runs in its timed part: the step and
 // the queries.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -22,13 +23,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/object.h"
+#include "engine/core/tags_layers.h"
 #include "engine/physics/physics_backend.h"
+#include "engine/physics/rigid_body.h"
 
 namespace bench {
 
 class RawPeak {
   public:
-    RawPeak() {
+    explicit RawPeak(const engine::TagsAndLayers& layers) : filter_(layers) {
         btDefaultCollisionConstructionInfo info;
         info.m_defaultMaxPersistentManifoldPoolSize = 16384;
         info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
@@ -39,6 +43,7 @@ class RawPeak {
         world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                            solver_.get(), config_.get());
         world_->setForceUpdateAllAabbs(false);
+        world_->getPairCache()->setOverlapFilterCallback(&filter_);
     }
     ~RawPeak() {
         for (auto& [from, c] : constraints_) world_->removeConstraint(c.get());
@@ -134,6 +139,22 @@ class RawPeak {
     };
 
     // Shapes before the object, so the object (already out of the world) goes first.
+    // The library's group and mask test, then the layer rule between solids (the object's user
+    // index holds its layer). Triggers and movers meet whatever their masks allow.
+    struct LayerFilter : btOverlapFilterCallback {
+        explicit LayerFilter(const engine::TagsAndLayers& l) : layers(l) {}
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            constexpr int kAnyLayer = kTrigger | kMover | kQuery;
+            if ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kAnyLayer) return true;
+            return layers.LayersCollide(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserIndex(),
+                                        static_cast<btCollisionObject*>(p1->m_clientObject)->getUserIndex());
+        }
+        const engine::TagsAndLayers& layers;
+    };
+
     struct Twin {
         std::vector<uint32_t> shapeKey;  // what the shapes were copied from (ShapeKey)
         std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the root shape first
@@ -280,6 +301,18 @@ class RawPeak {
         }
         return o.isStaticOrKinematicObject() ? kKinematic : kDynamic;
     }
+    static int Layer(const btCollisionObject& o) {
+        using namespace engine::detail;
+        if (o.getUserIndex() == kColliderObject) {
+            auto* c = static_cast<const ColliderRec*>(o.getUserPointer());
+            return c->collider ? c->collider->object().layer : -1;
+        }
+        if (o.getUserIndex() == kBodyObject) {
+            auto* b = static_cast<const BodyRec*>(o.getUserPointer());
+            return b->rb ? b->rb->object().layer : -1;
+        }
+        return -1;
+    }
     static int Mask(int group) {
         switch (group) {
             case kStatic:
@@ -314,11 +347,13 @@ class RawPeak {
             if (const btRigidBody* body = btRigidBody::upcast(&from)) {
                 btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr, shape);
                 m.object = std::make_unique<btRigidBody>(ci);
+                m.object->setUserIndex(Layer(from));  // before it enters, for the filter
                 Copy(*body, static_cast<btRigidBody&>(*m.object));
                 m.object->setCollisionFlags(from.getCollisionFlags());  // kinematic or not, before it enters
                 world_->addRigidBody(static_cast<btRigidBody*>(m.object.get()), group, Mask(group));
             } else {
                 m.object = std::make_unique<btCollisionObject>();
+                m.object->setUserIndex(Layer(from));
                 m.object->setCollisionShape(shape);
                 m.object->setCollisionFlags(from.getCollisionFlags());
                 world_->addCollisionObject(m.object.get(), group, Mask(group));
@@ -329,6 +364,7 @@ class RawPeak {
         Twin& m = it->second;
         m.seen = generation_;
         btCollisionObject& to = *m.object;
+        to.setUserIndex(Layer(from));
         if (const btRigidBody* body = btRigidBody::upcast(&from)) Copy(*body, static_cast<btRigidBody&>(to));
         to.setWorldTransform(from.getWorldTransform());
         to.setInterpolationWorldTransform(from.getInterpolationWorldTransform());
@@ -410,6 +446,7 @@ class RawPeak {
             world_->removeCollisionObject(&o);
     }
 
+    LayerFilter filter_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;

@@ -754,6 +754,8 @@ void Backend::RebuildBody(BodyRec& b) {
 }
 
 void Backend::Sync() {
+    // Nothing moves transforms during the pass but the pending moves below, made through it.
+    poses.Clear();
     for (auto& bp : bodies) {
         BodyRec& b = *bp;
         RigidBody& rb = *b.rb;
@@ -789,9 +791,10 @@ void Backend::Sync() {
         }
         // Poses: a kinematic body takes its transform; a dynamic one moved by code is placed anew.
         auto& p = rb.pending_;
+        Transform& tr = rb.transform();
         if (p.any) {
-            if (p.movePosition) rb.transform().SetPosition(*p.movePosition);
-            if (p.moveRotation) rb.transform().SetRotation(*p.moveRotation);
+            if (p.movePosition) poses.SetPosition(tr, *p.movePosition);
+            if (p.moveRotation) poses.SetRotation(tr, *p.moveRotation);
             p.movePosition.reset();
             p.moveRotation.reset();
         }
@@ -799,9 +802,8 @@ void Backend::Sync() {
             if (p.any) p = {};
             if (!b.inWorld) continue;  // a kinematic body with no solid: its pose is taken when it gets one
         }
-        glm::vec3 pos;
-        glm::quat rot;
-        ObjectPose(rb.object(), pos, rot);
+        const glm::vec3 pos = poses.Position(tr);
+        const glm::quat rot = poses.Rotation(tr);
         if (!Finite(pos) || !Finite(rot)) {
             spdlog::error("rigid body on '{}' has a non-finite pose; left where it was", rb.object().Path());
         } else if (!SamePose(pos, rot, b.pos, b.rot)) {
@@ -840,20 +842,20 @@ void Backend::Sync() {
         if (!r.attached || !r.collider) continue;
         Collider& c = *r.collider;
         const ShapeDesc now = c.shape();
-        const glm::vec3 scale = c.transform().lossyScale();
+        const Transform& tr = c.transform();
+        const glm::vec3 scale = poses.LossyScale(tr);
         if (!SameShape(now, r.desc) || scale != r.scale) {
             Detach(r);
             Attach(r);
             continue;
         }
         if (!r.object || !r.inWorld) continue;
-        glm::vec3 pos;
-        glm::quat rot;
-        ObjectPose(c.object(), pos, rot);
+        const glm::vec3 pos = poses.Position(tr);
+        const glm::quat rot = poses.Rotation(tr);
         if (!SamePose(pos, rot, r.pos, r.rot) && Finite(pos) && Finite(rot)) {
             r.pos = pos;
             r.rot = rot;
-            const glm::vec3 centre = c.transform().TransformPoint(r.desc.center);
+            const glm::vec3 centre = poses.TransformPoint(tr, r.desc.center);
             r.object->setWorldTransform(MakeTransform(centre, r.mover ? glm::quat(1, 0, 0, 0) : rot));
             world->updateSingleAabb(r.object);
             if (!r.mover) r.object->forceActivationState(ACTIVE_TAG);
@@ -884,6 +886,7 @@ void Backend::WriteBack() {
     }
     auto& park = scratch.park;
     park.clear();
+    poses.Clear();  // the same poses as the sync's, but cheap to be sure of
     const bool recheck = boundsChanged;
     boundsChanged = false;
     auto outside = [&](const glm::vec3& p) {
@@ -905,8 +908,8 @@ void Backend::WriteBack() {
         const glm::quat rot = ToGlm(t.getRotation());
         if (!Finite(pos) || !Finite(rot)) continue;
         Transform& tr = b->rb->transform();
-        tr.SetPosition(pos);
-        tr.SetRotation(rot);
+        poses.SetPosition(tr, pos);
+        poses.SetRotation(tr, rot);
         b->pos = pos;
         b->rot = rot;
         if (parkable && rb.parkOutsideBounds && outside(pos)) park.push_back(b);
