@@ -753,11 +753,46 @@ void Backend::RebuildBody(BodyRec& b) {
     orderDirty = true;
 }
 
+namespace {
+
+// The per-step loops over bodies and colliders spend most of their time waiting for records
+// scattered over the heap: each asks for what it reads a few records ahead, in stages (the record,
+// then what it points at, then the object behind its component).
+constexpr size_t kAhead = 4;
+
+void Prefetch(const void* p, size_t bytes) {
+    const char* at = static_cast<const char*>(p);
+    for (const char* end = at + bytes; at < end; at += 64) asm volatile("prefetcht0 %0" : : "m"(*at));
+}
+
+template <class List, class Get>
+void PrefetchBodies(const List& list, size_t i, Get get) {
+    if (i + 2 * kAhead < list.size()) Prefetch(get(list[i + 2 * kAhead]), sizeof(BodyRec));
+    if (i + kAhead < list.size()) {
+        const BodyRec& b = *get(list[i + kAhead]);
+        Prefetch(b.bt, sizeof(btRigidBody));
+        Prefetch(b.rb, sizeof(RigidBody));
+    }
+    if (i + kAhead / 2 < list.size()) Prefetch(&get(list[i + kAhead / 2])->rb->object(), sizeof(Object));
+}
+
+void PrefetchColliders(const std::vector<std::unique_ptr<ColliderRec>>& list, size_t i) {
+    if (i + 2 * kAhead < list.size()) Prefetch(list[i + 2 * kAhead].get(), sizeof(ColliderRec));
+    if (i + kAhead < list.size())
+        if (const Collider* c = list[i + kAhead]->collider) Prefetch(c, 128);
+    if (i + kAhead / 2 < list.size())
+        if (const Collider* c = list[i + kAhead / 2]->collider) Prefetch(&c->object(), sizeof(Object));
+}
+
+}  // namespace
+
 void Backend::Sync() {
     // Nothing moves transforms during the pass but the pending moves below, made through it.
     poses.Clear();
-    for (auto& bp : bodies) {
-        BodyRec& b = *bp;
+    const auto own = [](const std::unique_ptr<BodyRec>& p) { return p.get(); };
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        PrefetchBodies(bodies, bi, own);
+        BodyRec& b = *bodies[bi];
         RigidBody& rb = *b.rb;
         btRigidBody& bt = *b.bt;
         if (rb.isKinematic != b.kinematic ||
@@ -838,6 +873,7 @@ void Backend::Sync() {
     // By index: a rebuilt collider that now belongs to a parked body leaves this list (the one
     // swapped into its place waits for the next step).
     for (size_t i = 0; i < colliders.size(); ++i) {
+        PrefetchColliders(colliders, i);
         ColliderRec& r = *colliders[i];
         if (!r.attached || !r.collider) continue;
         Collider& c = *r.collider;
@@ -893,7 +929,9 @@ void Backend::WriteBack() {
         return hasBounds &&
                (glm::any(glm::lessThan(p, boundsMin)) || glm::any(glm::greaterThan(p, boundsMax)));
     };
-    for (BodyRec* b : writeOrder) {
+    for (size_t i = 0; i < writeOrder.size(); ++i) {
+        PrefetchBodies(writeOrder, i, [](BodyRec* p) { return p; });
+        BodyRec* b = writeOrder[i];
         const RigidBody& rb = *b->rb;
         const bool parkable = b->joints == 0;
         if (!b->bt->isActive()) {
