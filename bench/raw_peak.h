@@ -387,7 +387,9 @@ class RawPeak {
             swept = 0.5f * std::min({ext.x(), ext.y(), ext.z()});
         }
         to.setCcdSweptSphereRadius(swept);
-        world_->updateSingleAabb(&to);
+        // Boxes of objects that the step leaves alone (asleep) follow here; those of active
+        // objects are the timed step's work, as they are in the engine's.
+        if (!to.isActive()) world_->updateSingleAabb(&to);
     }
 
     static void Copy(const btRigidBody& from, btRigidBody& to) {
