@@ -9,9 +9,9 @@
 // new one at the same address) until the next sync.
 // Which pairs may touch is said the library's own way, by group and mask bits per kind of object,
 // the rule the engine's pair filter follows, and a filter callback for the project's layer rule
-// (solids of two layers that ignore each other, such as two weapons, never meet). The engine's queries of a frame are replayed on it
-// with the library's stock callbacks. Nothing of the engine runs in its timed part: the step and
-// the queries.
+// (solids of two layers that ignore each other, such as two weapons, never meet). The engine's queries of a
+// frame are replayed on it with the library's stock callbacks. Nothing of the engine runs in its timed part:
+// the step and the queries.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -156,7 +156,7 @@ class RawPeak {
     };
 
     struct Twin {
-        std::vector<uint32_t> shapeKey;  // what the shapes were copied from (ShapeKey)
+        std::vector<uint32_t> shapeKey;                         // what the shapes were copied from (ShapeKey)
         std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the root shape first
         std::unique_ptr<btCollisionObject> object;
         int group = 0;
@@ -204,7 +204,8 @@ class RawPeak {
                 return;
             }
             default:
-                throw std::runtime_error("raw peak: no copy for shape type " + std::to_string(s.getShapeType()));
+                throw std::runtime_error("raw peak: no copy for shape type " +
+                                         std::to_string(s.getShapeType()));
         }
     }
 
@@ -240,7 +241,8 @@ class RawPeak {
                 auto* to = new btConvexHullShape();
                 made.reset(to);
                 to->setLocalScaling(from.getLocalScaling());
-                for (int i = 0; i < from.getNumPoints(); ++i) to->addPoint(from.getUnscaledPoints()[i], false);
+                for (int i = 0; i < from.getNumPoints(); ++i)
+                    to->addPoint(from.getUnscaledPoints()[i], false);
                 // The local box with the default margin, then the margin: the engine's order.
                 to->recalcLocalAabb();
                 to->setMargin(from.getMargin());
@@ -248,7 +250,8 @@ class RawPeak {
             }
             case COMPOUND_SHAPE_PROXYTYPE: {
                 const auto& from = static_cast<const btCompoundShape&>(s);
-                auto* to = new btCompoundShape(from.getDynamicAabbTree() != nullptr, from.getNumChildShapes());
+                auto* to =
+                    new btCompoundShape(from.getDynamicAabbTree() != nullptr, from.getNumChildShapes());
                 made.reset(to);
                 owned.push_back(std::move(made));
                 for (int i = 0; i < from.getNumChildShapes(); ++i)
@@ -258,7 +261,8 @@ class RawPeak {
                 return to;
             }
             default:
-                throw std::runtime_error("raw peak: no copy for shape type " + std::to_string(s.getShapeType()));
+                throw std::runtime_error("raw peak: no copy for shape type " +
+                                         std::to_string(s.getShapeType()));
         }
         owned.push_back(std::move(made));
         return owned.back().get();

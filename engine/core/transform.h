@@ -76,12 +76,12 @@ class Transform {
 class PoseCache {
   public:
     void Clear();
-    glm::vec3 Position(const Transform& t);  // t.position()
-    glm::quat Rotation(const Transform& t);  // t.rotation()
-    glm::vec3 LossyScale(const Transform& t);  // t.lossyScale()
+    glm::vec3 Position(const Transform& t);                                // t.position()
+    glm::quat Rotation(const Transform& t);                                // t.rotation()
+    glm::vec3 LossyScale(const Transform& t);                              // t.lossyScale()
     glm::vec3 TransformPoint(const Transform& t, const glm::vec3& local);  // t.TransformPoint(local)
-    void SetPosition(Transform& t, const glm::vec3& world);  // t.SetPosition(world)
-    void SetRotation(Transform& t, const glm::quat& world);  // t.SetRotation(world)
+    void SetPosition(Transform& t, const glm::vec3& world);                // t.SetPosition(world)
+    void SetRotation(Transform& t, const glm::quat& world);                // t.SetRotation(world)
 
   private:
     struct Entry {
