@@ -762,7 +762,12 @@ constexpr size_t kAhead = 4;
 
 void Prefetch(const void* p, size_t bytes) {
     const char* at = static_cast<const char*>(p);
+    // GCC drops __builtin_prefetch here at -O3; the instruction itself stays.
+#if defined(__x86_64__) || defined(__i386__)
     for (const char* end = at + bytes; at < end; at += 64) asm volatile("prefetcht0 %0" : : "m"(*at));
+#else
+    for (const char* end = at + bytes; at < end; at += 64) __builtin_prefetch(at);
+#endif
 }
 
 template <class List, class Get>
