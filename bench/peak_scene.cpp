@@ -182,7 +182,7 @@ double Percentile(std::vector<double> v, double p) {
 
 void BM_PeakScene(benchmark::State& state) {
     PeakScene peak;
-    bench::RawPeak raw;
+    bench::RawPeak raw(peak.engine.layers());
     engine::detail::Backend& ours = engine::detail::Backend::Of(peak.engine.physics());
     std::vector<engine::detail::QueryRecord> queries;
     queries.reserve(1 << 16);

@@ -1,28 +1,38 @@
 #pragma once
 // The bare physics library stepping the same bodies as the engine's world, for the peak-scene
 // benchmark. Before each of its steps it is brought to the engine world's state at the same
-// moment: every object in that world is mirrored by one of its own (the same shape objects,
-// masses, inertia, damping, sleeping thresholds and state, gravity, continuous detection and
-// flags; joints as the same cone-twist constraints), made when it appears, dropped when it leaves.
+// moment: every object in that world is mirrored by one of its own (its own copies of the shapes,
+// of the same kinds and dimensions; the same masses, inertia, damping, sleeping thresholds and
+// state, gravity, continuous detection and flags; joints as the same cone-twist constraints),
+// made when it appears, dropped when it leaves, made anew when its shape changes. Sharing the
+// engine's shape objects instead would leave a mirror holding a shape the engine has freed (or a
+// new one at the same address) until the next sync.
 // Which pairs may touch is said the library's own way, by group and mask bits per kind of object,
-// the rule the engine's pair filter follows. The engine's queries of a frame are replayed on it
-// with the library's stock callbacks. Nothing of the engine runs in its timed part: the step and
-// the queries.
+// the rule the engine's pair filter follows, and a filter callback for the project's layer rule
+// (solids of two layers that ignore each other, such as two weapons, never meet). The engine's queries of a
+// frame are replayed on it with the library's stock callbacks. Nothing of the engine runs in its timed part:
+// the step and the queries.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/object.h"
+#include "engine/core/tags_layers.h"
 #include "engine/physics/physics_backend.h"
+#include "engine/physics/rigid_body.h"
 
 namespace bench {
 
 class RawPeak {
   public:
-    RawPeak() {
+    explicit RawPeak(const engine::TagsAndLayers& layers) : filter_(layers) {
         btDefaultCollisionConstructionInfo info;
         info.m_defaultMaxPersistentManifoldPoolSize = 16384;
         info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
@@ -33,6 +43,7 @@ class RawPeak {
         world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                            solver_.get(), config_.get());
         world_->setForceUpdateAllAabbs(false);
+        world_->getPairCache()->setOverlapFilterCallback(&filter_);
     }
     ~RawPeak() {
         for (auto& [from, c] : constraints_) world_->removeConstraint(c.get());
@@ -127,12 +138,135 @@ class RawPeak {
         kQuery = 1 << 11
     };
 
+    // Shapes before the object, so the object (already out of the world) goes first.
+    // The library's group and mask test, then the layer rule between solids (the object's user
+    // index holds its layer). Triggers and movers meet whatever their masks allow.
+    struct LayerFilter : btOverlapFilterCallback {
+        explicit LayerFilter(const engine::TagsAndLayers& l) : layers(l) {}
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            constexpr int kAnyLayer = kTrigger | kMover | kQuery;
+            if ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kAnyLayer) return true;
+            return layers.LayersCollide(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserIndex(),
+                                        static_cast<btCollisionObject*>(p1->m_clientObject)->getUserIndex());
+        }
+        const engine::TagsAndLayers& layers;
+    };
+
     struct Twin {
+        std::vector<uint32_t> shapeKey;                         // what the shapes were copied from (ShapeKey)
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the root shape first
         std::unique_ptr<btCollisionObject> object;
-        const btCollisionShape* shape = nullptr;
         int group = 0;
         uint64_t seen = 0;
     };
+
+    // The kind and every dimension of a shape (children, their poses and margins included), as
+    // bits: equal keys, equal shapes.
+    static void ShapeKey(const btCollisionShape& s, std::vector<uint32_t>& key) {
+        const auto put = [&](btScalar f) { key.push_back(std::bit_cast<uint32_t>(f)); };
+        const auto putV = [&](const btVector3& v) {
+            put(v.x());
+            put(v.y());
+            put(v.z());
+        };
+        key.push_back(uint32_t(s.getShapeType()));
+        put(s.getMargin());
+        putV(s.getLocalScaling());
+        switch (s.getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+            case SPHERE_SHAPE_PROXYTYPE:
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& convex = static_cast<const btConvexInternalShape&>(s);
+                putV(convex.getImplicitShapeDimensions());
+                if (s.getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
+                    key.push_back(uint32_t(static_cast<const btCapsuleShape&>(s).getUpAxis()));
+                return;
+            }
+            case CONVEX_HULL_SHAPE_PROXYTYPE: {
+                const auto& hull = static_cast<const btConvexHullShape&>(s);
+                key.push_back(uint32_t(hull.getNumPoints()));
+                for (int i = 0; i < hull.getNumPoints(); ++i) putV(hull.getUnscaledPoints()[i]);
+                return;
+            }
+            case COMPOUND_SHAPE_PROXYTYPE: {
+                const auto& compound = static_cast<const btCompoundShape&>(s);
+                key.push_back(uint32_t(compound.getNumChildShapes()));
+                key.push_back(compound.getDynamicAabbTree() != nullptr);
+                for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                    const btTransform& t = compound.getChildTransform(i);
+                    for (int r = 0; r < 3; ++r) putV(t.getBasis()[r]);
+                    putV(t.getOrigin());
+                    ShapeKey(*compound.getChildShape(i), key);
+                }
+                return;
+            }
+            default:
+                throw std::runtime_error("raw peak: no copy for shape type " +
+                                         std::to_string(s.getShapeType()));
+        }
+    }
+
+    // A copy of s with the same dimensions, built as the engine builds it; the copy and its
+    // children are appended to `owned`.
+    static btCollisionShape* CopyShape(const btCollisionShape& s,
+                                       std::vector<std::unique_ptr<btCollisionShape>>& owned) {
+        std::unique_ptr<btCollisionShape> made;
+        switch (s.getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+            case SPHERE_SHAPE_PROXYTYPE:
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& from = static_cast<const btConvexInternalShape&>(s);
+                btConvexInternalShape* to = nullptr;
+                if (s.getShapeType() == BOX_SHAPE_PROXYTYPE)
+                    to = new btBoxShape(btVector3(1, 1, 1));
+                else if (s.getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+                    to = new btSphereShape(1.0f);
+                else if (const int axis = static_cast<const btCapsuleShape&>(s).getUpAxis(); axis == 0)
+                    to = new btCapsuleShapeX(1.0f, 1.0f);
+                else if (axis == 2)
+                    to = new btCapsuleShapeZ(1.0f, 1.0f);
+                else
+                    to = new btCapsuleShape(1.0f, 1.0f);
+                made.reset(to);
+                to->setLocalScaling(from.getLocalScaling());
+                to->setMargin(from.getMargin());
+                to->setImplicitShapeDimensions(from.getImplicitShapeDimensions());
+                break;
+            }
+            case CONVEX_HULL_SHAPE_PROXYTYPE: {
+                const auto& from = static_cast<const btConvexHullShape&>(s);
+                auto* to = new btConvexHullShape();
+                made.reset(to);
+                to->setLocalScaling(from.getLocalScaling());
+                for (int i = 0; i < from.getNumPoints(); ++i)
+                    to->addPoint(from.getUnscaledPoints()[i], false);
+                // The local box with the default margin, then the margin: the engine's order.
+                to->recalcLocalAabb();
+                to->setMargin(from.getMargin());
+                break;
+            }
+            case COMPOUND_SHAPE_PROXYTYPE: {
+                const auto& from = static_cast<const btCompoundShape&>(s);
+                auto* to =
+                    new btCompoundShape(from.getDynamicAabbTree() != nullptr, from.getNumChildShapes());
+                made.reset(to);
+                owned.push_back(std::move(made));
+                for (int i = 0; i < from.getNumChildShapes(); ++i)
+                    to->addChildShape(from.getChildTransform(i), CopyShape(*from.getChildShape(i), owned));
+                to->setLocalScaling(from.getLocalScaling());
+                to->setMargin(from.getMargin());
+                return to;
+            }
+            default:
+                throw std::runtime_error("raw peak: no copy for shape type " +
+                                         std::to_string(s.getShapeType()));
+        }
+        owned.push_back(std::move(made));
+        return owned.back().get();
+    }
 
     template <class Callback>
     static void Prepare(Callback& cb) {
@@ -171,6 +305,18 @@ class RawPeak {
         }
         return o.isStaticOrKinematicObject() ? kKinematic : kDynamic;
     }
+    static int Layer(const btCollisionObject& o) {
+        using namespace engine::detail;
+        if (o.getUserIndex() == kColliderObject) {
+            auto* c = static_cast<const ColliderRec*>(o.getUserPointer());
+            return c->collider ? c->collider->object().layer : -1;
+        }
+        if (o.getUserIndex() == kBodyObject) {
+            auto* b = static_cast<const BodyRec*>(o.getUserPointer());
+            return b->rb ? b->rb->object().layer : -1;
+        }
+        return -1;
+    }
     static int Mask(int group) {
         switch (group) {
             case kStatic:
@@ -189,8 +335,9 @@ class RawPeak {
     void Mirror(const btCollisionObject& from) {
         auto it = mirrors_.find(&from);
         const int group = Group(from);
-        if (it != mirrors_.end() &&
-            (it->second.shape != from.getCollisionShape() || it->second.group != group)) {
+        key_.clear();
+        ShapeKey(*from.getCollisionShape(), key_);
+        if (it != mirrors_.end() && (it->second.shapeKey != key_ || it->second.group != group)) {
             DropConstraintsOf(*it->second.object);
             Remove(*it->second.object);
             mirrors_.erase(it);
@@ -198,18 +345,20 @@ class RawPeak {
         }
         if (it == mirrors_.end()) {
             Twin m;
-            m.shape = from.getCollisionShape();
+            m.shapeKey = key_;
+            btCollisionShape* shape = CopyShape(*from.getCollisionShape(), m.shapes);
             m.group = group;
             if (const btRigidBody* body = btRigidBody::upcast(&from)) {
-                btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr,
-                                                            const_cast<btCollisionShape*>(m.shape));
+                btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr, shape);
                 m.object = std::make_unique<btRigidBody>(ci);
+                m.object->setUserIndex(Layer(from));  // before it enters, for the filter
                 Copy(*body, static_cast<btRigidBody&>(*m.object));
                 m.object->setCollisionFlags(from.getCollisionFlags());  // kinematic or not, before it enters
                 world_->addRigidBody(static_cast<btRigidBody*>(m.object.get()), group, Mask(group));
             } else {
                 m.object = std::make_unique<btCollisionObject>();
-                m.object->setCollisionShape(const_cast<btCollisionShape*>(m.shape));
+                m.object->setUserIndex(Layer(from));
+                m.object->setCollisionShape(shape);
                 m.object->setCollisionFlags(from.getCollisionFlags());
                 world_->addCollisionObject(m.object.get(), group, Mask(group));
             }
@@ -219,6 +368,7 @@ class RawPeak {
         Twin& m = it->second;
         m.seen = generation_;
         btCollisionObject& to = *m.object;
+        to.setUserIndex(Layer(from));
         if (const btRigidBody* body = btRigidBody::upcast(&from)) Copy(*body, static_cast<btRigidBody&>(to));
         to.setWorldTransform(from.getWorldTransform());
         to.setInterpolationWorldTransform(from.getInterpolationWorldTransform());
@@ -241,7 +391,9 @@ class RawPeak {
             swept = 0.5f * std::min({ext.x(), ext.y(), ext.z()});
         }
         to.setCcdSweptSphereRadius(swept);
-        world_->updateSingleAabb(&to);
+        // Boxes of objects that the step leaves alone (asleep) follow here; those of active
+        // objects are the timed step's work, as they are in the engine's.
+        if (!to.isActive()) world_->updateSingleAabb(&to);
     }
 
     static void Copy(const btRigidBody& from, btRigidBody& to) {
@@ -300,6 +452,7 @@ class RawPeak {
             world_->removeCollisionObject(&o);
     }
 
+    LayerFilter filter_;
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
@@ -308,6 +461,7 @@ class RawPeak {
     std::unordered_map<const btCollisionObject*, Twin> mirrors_;
     std::unordered_map<const btCollisionObject*, const btCollisionObject*> byMirror_;
     std::unordered_map<const btTypedConstraint*, std::unique_ptr<btTypedConstraint>> constraints_;
+    std::vector<uint32_t> key_;  // scratch for ShapeKey
     uint64_t generation_ = 0;
 };
 

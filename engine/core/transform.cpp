@@ -9,6 +9,12 @@
 namespace engine {
 namespace {
 
+// The object's own matrix: its parent's space from its local one.
+glm::mat4 LocalMatrix(const Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.localPosition) * glm::mat4_cast(t.localRotation) *
+           glm::scale(glm::mat4(1.0f), t.localScale);
+}
+
 float Wrap360(float degrees) {
     float d = std::fmod(degrees, 360.0f);
     if (d < 0.0f) d += 360.0f;
@@ -50,8 +56,7 @@ Transform* Transform::parent() const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                      glm::scale(glm::mat4(1.0f), localScale);
+    const glm::mat4 local = LocalMatrix(*this);
     const Transform* p = parent();
     return p ? p->localToWorld() * local : local;
 }
@@ -132,6 +137,92 @@ Transform* Transform::GetChild(int index) const {
     const auto& kids = owner_->children();
     if (index < 0 || index >= static_cast<int>(kids.size())) return nullptr;
     return &kids[static_cast<size_t>(index)]->transform();
+}
+
+void PoseCache::Clear() {
+    for (Entry& e : entries_) e.t = nullptr;
+    last_ = next_ = 0;
+}
+
+// The same expressions, in the same order, as localToWorld(), rotation() and lossyScale() use, so
+// the results are bit for bit theirs.
+PoseCache::Entry& PoseCache::Of(const Transform& t) {
+    if (entries_[last_].t == &t) return entries_[last_];
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].t == &t) return entries_[last_ = i];
+    Entry made;
+    made.t = &t;
+    if (const Transform* p = t.parent()) {
+        const Entry& up = Of(*p);
+        made.toWorld = up.toWorld * LocalMatrix(t);
+        made.rotation = up.rotation * t.localRotation;
+        made.scale = up.scale * t.localScale;
+    } else {
+        made.toWorld = LocalMatrix(t);
+        made.rotation = t.localRotation;
+        made.scale = t.localScale;
+    }
+    last_ = next_;
+    next_ = (next_ + 1) % entries_.size();
+    entries_[last_] = made;
+    return entries_[last_];
+}
+
+PoseCache::Entry& PoseCache::Inverted(const Transform& t) {
+    Entry& e = Of(t);
+    if (!e.hasInverse) {
+        e.toLocal = glm::inverse(e.toWorld);
+        e.inverseRotation = glm::inverse(e.rotation);
+        e.hasInverse = true;
+    }
+    return e;
+}
+
+void PoseCache::Forget(const Transform& moved) {
+    const bool leaf = moved.object().children().empty();
+    for (Entry& e : entries_) {
+        if (!e.t) continue;
+        if (e.t == &moved) {
+            e.t = nullptr;
+        } else if (!leaf) {
+            for (const Transform* up = e.t->parent(); up; up = up->parent())
+                if (up == &moved) {
+                    e.t = nullptr;
+                    break;
+                }
+        }
+    }
+}
+
+glm::vec3 PoseCache::Position(const Transform& t) {
+    const Transform* p = t.parent();
+    return p ? glm::vec3(Of(*p).toWorld * glm::vec4(t.localPosition, 1.0f)) : t.localPosition;
+}
+
+glm::quat PoseCache::Rotation(const Transform& t) {
+    const Transform* p = t.parent();
+    return p ? Of(*p).rotation * t.localRotation : t.localRotation;
+}
+
+glm::vec3 PoseCache::LossyScale(const Transform& t) {
+    const Transform* p = t.parent();
+    return p ? Of(*p).scale * t.localScale : t.localScale;
+}
+
+glm::vec3 PoseCache::TransformPoint(const Transform& t, const glm::vec3& local) {
+    return glm::vec3(Of(t).toWorld * glm::vec4(local, 1.0f));
+}
+
+void PoseCache::SetPosition(Transform& t, const glm::vec3& world) {
+    const Transform* p = t.parent();
+    t.localPosition = p ? glm::vec3(Inverted(*p).toLocal * glm::vec4(world, 1.0f)) : world;
+    Forget(t);
+}
+
+void PoseCache::SetRotation(Transform& t, const glm::quat& world) {
+    const Transform* p = t.parent();
+    t.localRotation = glm::normalize(p ? Inverted(*p).inverseRotation * world : world);
+    Forget(t);
 }
 
 Transform* Transform::Find(const std::string& path) const {

@@ -1,8 +1,11 @@
 #pragma once
 // Local and world pose of a scene object. Convention: +X right, +Y up, +Z forward.
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <string>
 
 namespace engine {
 
@@ -63,6 +66,42 @@ class Transform {
 
   private:
     Object* owner_;
+};
+
+// World poses of the transforms met in one pass over many objects (the physics world's sync
+// and write-back), so that siblings share their parent's matrix, its inverse and its rotation.
+// Each call gives exactly what the Transform call it stands for gives. It holds only while
+// transforms change through it alone: Clear() it whenever other code may have moved, renamed
+// or re-parented anything.
+class PoseCache {
+  public:
+    void Clear();
+    glm::vec3 Position(const Transform& t);                                // t.position()
+    glm::quat Rotation(const Transform& t);                                // t.rotation()
+    glm::vec3 LossyScale(const Transform& t);                              // t.lossyScale()
+    glm::vec3 TransformPoint(const Transform& t, const glm::vec3& local);  // t.TransformPoint(local)
+    void SetPosition(Transform& t, const glm::vec3& world);                // t.SetPosition(world)
+    void SetRotation(Transform& t, const glm::quat& world);                // t.SetRotation(world)
+
+  private:
+    struct Entry {
+        const Transform* t = nullptr;
+        glm::mat4 toWorld{1.0f};
+        glm::mat4 toLocal{1.0f};  // inverse of toWorld, when hasInverse
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};  // when hasInverse
+        glm::vec3 scale{1.0f};
+        bool hasInverse = false;
+    };
+    // The entry of t, made from its parent's when missing.
+    Entry& Of(const Transform& t);
+    Entry& Inverted(const Transform& t);
+    // Drops the entries of moved and of everything below it.
+    void Forget(const Transform& moved);
+
+    std::array<Entry, 16> entries_{};
+    size_t last_ = 0;  // most recently found
+    size_t next_ = 0;  // the one replaced next
 };
 
 // Quaternion from Euler degrees in the Z, X, Y order, and back in [0, 360).

@@ -791,9 +791,51 @@ void Backend::RebuildBody(BodyRec& b) {
     orderDirty = true;
 }
 
+namespace {
+
+// The per-step loops over bodies and colliders spend most of their time waiting for records
+// scattered over the heap: each asks for what it reads a few records ahead, in stages (the record,
+// then what it points at, then the object behind its component).
+constexpr size_t kAhead = 4;
+
+void Prefetch(const void* p, size_t bytes) {
+    const char* at = static_cast<const char*>(p);
+    // GCC drops __builtin_prefetch here at -O3; the instruction itself stays.
+#if defined(__x86_64__) || defined(__i386__)
+    for (const char* end = at + bytes; at < end; at += 64) asm volatile("prefetcht0 %0" : : "m"(*at));
+#else
+    for (const char* end = at + bytes; at < end; at += 64) __builtin_prefetch(at);
+#endif
+}
+
+template <class List, class Get>
+void PrefetchBodies(const List& list, size_t i, Get get) {
+    if (i + 2 * kAhead < list.size()) Prefetch(get(list[i + 2 * kAhead]), sizeof(BodyRec));
+    if (i + kAhead < list.size()) {
+        const BodyRec& b = *get(list[i + kAhead]);
+        Prefetch(b.bt, sizeof(btRigidBody));
+        Prefetch(b.rb, sizeof(RigidBody));
+    }
+    if (i + kAhead / 2 < list.size()) Prefetch(&get(list[i + kAhead / 2])->rb->object(), sizeof(Object));
+}
+
+void PrefetchColliders(const std::vector<std::unique_ptr<ColliderRec>>& list, size_t i) {
+    if (i + 2 * kAhead < list.size()) Prefetch(list[i + 2 * kAhead].get(), sizeof(ColliderRec));
+    if (i + kAhead < list.size())
+        if (const Collider* c = list[i + kAhead]->collider) Prefetch(c, 128);
+    if (i + kAhead / 2 < list.size())
+        if (const Collider* c = list[i + kAhead / 2]->collider) Prefetch(&c->object(), sizeof(Object));
+}
+
+}  // namespace
+
 void Backend::Sync() {
-    for (auto& bp : bodies) {
-        BodyRec& b = *bp;
+    // Nothing moves transforms during the pass but the pending moves below, made through it.
+    poses.Clear();
+    const auto own = [](const std::unique_ptr<BodyRec>& p) { return p.get(); };
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        PrefetchBodies(bodies, bi, own);
+        BodyRec& b = *bodies[bi];
         RigidBody& rb = *b.rb;
         btRigidBody& bt = *b.bt;
         if (rb.isKinematic != b.kinematic ||
@@ -827,9 +869,10 @@ void Backend::Sync() {
         }
         // Poses: a kinematic body takes its transform; a dynamic one moved by code is placed anew.
         auto& p = rb.pending_;
+        Transform& tr = rb.transform();
         if (p.any) {
-            if (p.movePosition) rb.transform().SetPosition(*p.movePosition);
-            if (p.moveRotation) rb.transform().SetRotation(*p.moveRotation);
+            if (p.movePosition) poses.SetPosition(tr, *p.movePosition);
+            if (p.moveRotation) poses.SetRotation(tr, *p.moveRotation);
             p.movePosition.reset();
             p.moveRotation.reset();
         }
@@ -837,9 +880,8 @@ void Backend::Sync() {
             if (p.any) p = {};
             if (!b.inWorld) continue;  // a kinematic body with no solid: its pose is taken when it gets one
         }
-        glm::vec3 pos;
-        glm::quat rot;
-        ObjectPose(rb.object(), pos, rot);
+        const glm::vec3 pos = poses.Position(tr);
+        const glm::quat rot = poses.Rotation(tr);
         if (!Finite(pos) || !Finite(rot)) {
             spdlog::error("rigid body on '{}' has a non-finite pose; left where it was", rb.object().Path());
         } else if (!SamePose(pos, rot, b.pos, b.rot)) {
@@ -874,24 +916,25 @@ void Backend::Sync() {
     // By index: a rebuilt collider that now belongs to a parked body leaves this list (the one
     // swapped into its place waits for the next step).
     for (size_t i = 0; i < colliders.size(); ++i) {
+        PrefetchColliders(colliders, i);
         ColliderRec& r = *colliders[i];
         if (!r.attached || !r.collider) continue;
         Collider& c = *r.collider;
         const ShapeDesc now = c.shape();
-        const glm::vec3 scale = c.transform().lossyScale();
+        const Transform& tr = c.transform();
+        const glm::vec3 scale = poses.LossyScale(tr);
         if (!SameShape(now, r.desc) || scale != r.scale) {
             Detach(r, true);  // its shape's room is used again
             Attach(r);
             continue;
         }
         if (!r.object || !r.inWorld) continue;
-        glm::vec3 pos;
-        glm::quat rot;
-        ObjectPose(c.object(), pos, rot);
+        const glm::vec3 pos = poses.Position(tr);
+        const glm::quat rot = poses.Rotation(tr);
         if (!SamePose(pos, rot, r.pos, r.rot) && Finite(pos) && Finite(rot)) {
             r.pos = pos;
             r.rot = rot;
-            const glm::vec3 centre = c.transform().TransformPoint(r.desc.center);
+            const glm::vec3 centre = poses.TransformPoint(tr, r.desc.center);
             r.object->setWorldTransform(MakeTransform(centre, r.mover ? glm::quat(1, 0, 0, 0) : rot));
             world->updateSingleAabb(r.object);
             if (!r.mover) r.object->forceActivationState(ACTIVE_TAG);
@@ -922,13 +965,16 @@ void Backend::WriteBack() {
     }
     auto& park = scratch.park;
     park.clear();
+    poses.Clear();  // the same poses as the sync's, but cheap to be sure of
     const bool recheck = boundsChanged;
     boundsChanged = false;
     auto outside = [&](const glm::vec3& p) {
         return hasBounds &&
                (glm::any(glm::lessThan(p, boundsMin)) || glm::any(glm::greaterThan(p, boundsMax)));
     };
-    for (BodyRec* b : writeOrder) {
+    for (size_t i = 0; i < writeOrder.size(); ++i) {
+        PrefetchBodies(writeOrder, i, [](BodyRec* p) { return p; });
+        BodyRec* b = writeOrder[i];
         const RigidBody& rb = *b->rb;
         const bool parkable = b->joints == 0;
         if (!b->bt->isActive()) {
@@ -943,8 +989,8 @@ void Backend::WriteBack() {
         const glm::quat rot = ToGlm(t.getRotation());
         if (!Finite(pos) || !Finite(rot)) continue;
         Transform& tr = b->rb->transform();
-        tr.SetPosition(pos);
-        tr.SetRotation(rot);
+        poses.SetPosition(tr, pos);
+        poses.SetRotation(tr, rot);
         b->pos = pos;
         b->rot = rot;
         if (parkable && rb.parkOutsideBounds && outside(pos)) park.push_back(b);

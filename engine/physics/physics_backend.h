@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/identity.h"
+#include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_types.h"
 
@@ -214,6 +215,7 @@ struct Backend {
     std::vector<CallPair> pendingExits;
     std::vector<Contact> contacts;  // found by the last step, sorted by key then seq
     Scratch scratch;
+    PoseCache poses;  // parents' world poses, for one sync or write-back pass
 
     // Records.
     BodyRec* CreateBody(RigidBody& rb);
