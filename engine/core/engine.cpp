@@ -342,17 +342,19 @@ void Engine::OnActivated(Object& root) {
 }
 
 void Engine::OnDeactivated(Object& root) {
+    DisableSubtree(root, root);
+}
+
+// A plain recursive member, not a std::function: pooled objects go back every frame.
+void Engine::DisableSubtree(Object& o, const Object& root) {
     // The subtree's objects that were active are those whose own flag is set.
-    std::function<void(Object&)> walk = [&](Object& o) {
-        if (!o.activeSelf() && &o != &root) return;
-        for (size_t i = 0; i < o.components_.size(); ++i) {
-            Component& c = *o.components_[i];
-            StopRoutinesOf(c);
-            if (c.alive()) DisableComponent(c);
-        }
-        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
-    };
-    walk(root);
+    if (!o.activeSelf() && &o != &root) return;
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        StopRoutinesOf(c);
+        if (c.alive()) DisableComponent(c);
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) DisableSubtree(*o.children_[i], root);
 }
 
 void Engine::OnComponentEnabled(Component& c, bool enabled) {

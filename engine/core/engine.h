@@ -144,6 +144,7 @@ class Engine {
     void FlushDestroyed();
     void MakeLive(Object& o, Scene& s);
     void Wake(Object& o);
+    void DisableSubtree(Object& o, const Object& root);
     void EnableComponent(Component& c);
     void Enlist(Component& c);
     void Insert(std::vector<Component*>& list, Component& c);
