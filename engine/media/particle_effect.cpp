@@ -118,7 +118,7 @@ void ParticleEffect::Simulate(float dt) {
 
 void ParticleEffect::Emit(int count) {
     if (count <= 0) return;
-    Random& random = engine().random();
+    Random& random = stream ? *stream : engine().random();
     const Transform& t = transform();
     const glm::mat4 toWorld = t.localToWorld();
     const glm::quat rotation = t.rotation();

@@ -45,6 +45,8 @@ struct Particle {
     float lifetime = 1.0f;
 };
 
+class Random;
+
 class ParticleEffect : public Component {
   public:
     // Restart from the beginning each time the object becomes active.
@@ -73,6 +75,10 @@ class ParticleEffect : public Component {
     // Sizes, speeds, shape and gravity grow with the object's scale.
     bool scaleWithTransform = true;
     std::shared_ptr<Material> material;
+    // Where the per-particle draws come from: the engine's stream when null. An effect that is
+    // looks only can be given a stream of its own, so seeded play does not depend on it. Not
+    // owned; it must outlive the effect's emissions.
+    Random* stream = nullptr;
 
     // Play, Stop and Clear act on every effect of this object and the objects below it, as one
     // composite effect. Play starts a stopped effect from the beginning (a playing one goes on).

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <stdexcept>
-#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -22,21 +21,6 @@ const engine::Registration<HitBursts> kRegistration("HitBursts", [](auto& t) {
 
 // Enough for the first cycle's burst to come out; later frames only age the particles.
 constexpr float kEmitStep = 1e-4f;
-
-// Lends `own` to the engine as its random stream while in scope.
-class BorrowedStream {
-  public:
-    BorrowedStream(engine::Random& engineStream, engine::Random& own) : engine_(engineStream), own_(own) {
-        std::swap(engine_, own_);
-    }
-    ~BorrowedStream() { std::swap(engine_, own_); }
-    BorrowedStream(const BorrowedStream&) = delete;
-    BorrowedStream& operator=(const BorrowedStream&) = delete;
-
-  private:
-    engine::Random& engine_;
-    engine::Random& own_;
-};
 
 glm::quat Facing(const glm::vec3& normal) {
     const float length = glm::length(normal);
@@ -80,11 +64,9 @@ void HitBursts::CreateBursts() {
         // Each activation restarts it; its particles are then emitted by hand.
         effect->playOnActivate = true;
         effect->emissionEnabled = true;
+        effect->stream = &looks_;
         // One emission now gives each burst its room for particles, so no strike allocates.
-        {
-            BorrowedStream stream(engine().random(), looks_);
-            effect->Simulate(kEmitStep);
-        }
+        effect->Simulate(kEmitStep);
         copy.SetActive(false);
         Bursts.emplace_back(effect);
         Sounds.emplace_back(copy.GetComponent<engine::AudioSource>());
@@ -108,12 +90,8 @@ bool HitBursts::Spawn(const glm::vec3& at, const glm::vec3& normal, std::optiona
         effect->endColor = tint ? glm::vec4(*tint * 0.7f, endColor_.a) : endColor_;
         effect->emissionEnabled = true;
         o.SetActive(true);
-        {
-            BorrowedStream stream(engine().random(), looks_);
-            effect->Simulate(kEmitStep);
-        }
-        // Nothing more comes out, whatever the prefab says: later emission would draw from the
-        // game's stream.
+        effect->Simulate(kEmitStep);
+        // One puff: nothing more comes out, whatever the prefab's rate says.
         effect->emissionEnabled = false;
         ++live_;
         if (sound)
