@@ -10,17 +10,23 @@
 
 inline std::atomic<uint64_t> gNew{0};     // calls of operator new
 inline std::atomic<uint64_t> gBullet{0};  // the physics library's own allocator
+// Told of each allocation as it is counted (true: the physics library's), for a program that
+// records where they come from. The allocators are not inlined, so each call stack starts with
+// the observer and the allocator entry.
+inline void (*gOnAllocation)(bool lib) = nullptr;
 
-inline void* CountedBulletAlloc(size_t size) {
+[[gnu::noinline]] inline void* CountedBulletAlloc(size_t size) {
     gBullet.fetch_add(1, std::memory_order_relaxed);
+    if (gOnAllocation) gOnAllocation(true);
     return std::malloc(size ? size : 1);
 }
 inline void CountedBulletFree(void* p) {
     std::free(p);
 }
 
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
     gNew.fetch_add(1, std::memory_order_relaxed);
+    if (gOnAllocation) gOnAllocation(false);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

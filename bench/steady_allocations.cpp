@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
 #include "engine/content/content_library.h"
 #include "engine/core/engine.h"
 #include "engine/sdk/platform.h"
@@ -32,9 +33,6 @@
 #include "frontend/autoplay_driver.h"
 
 namespace {
-std::atomic<uint64_t> gNew{0};
-std::atomic<uint64_t> gBullet{0};
-bool gCounting = false;
 bool gSites = false;
 bool gInHook = false;
 int64_t gSiteFrame = -1;  // STEADY_ALLOCATION_SITES_FRAME: gather the sites of this frame only
@@ -58,46 +56,7 @@ constexpr size_t kSiteRoom = 1 << 16;
     s.lib = lib;
     gInHook = false;
 }
-
-[[gnu::noinline]] void* CountedBulletAlloc(size_t size) {
-    if (gCounting) {
-        gBullet.fetch_add(1, std::memory_order_relaxed);
-        Record(true);
-    }
-    return std::malloc(size ? size : 1);
-}
-void CountedBulletFree(void* p) {
-    std::free(p);
-}
 }  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (gCounting) {
-        gNew.fetch_add(1, std::memory_order_relaxed);
-        Record(false);
-    }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-// The counting operator new above takes its memory from malloc, so these hand it back to free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -172,18 +131,18 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         engine.input().SetDriver(&autoplay);
         engine.LoadScene(content.firstScene());
         while (engine.time().frame < 300) engine.RunFrame();
-        gNew = 0;
-        gBullet = 0;
         gSiteCount = 0;
         perFrame.assign(300, {0, 0});  // room taken before counting
-        gCounting = true;
+        gNew = 0;
+        gBullet = 0;
+        gOnAllocation = Record;
         while (engine.time().frame < 600) {
             const uint64_t frame = engine.time().frame, n = gNew.load(), b = gBullet.load();
             gFrame = int64_t(frame);
             engine.RunFrame();
             perFrame[frame - 300] = {gNew.load() - n, gBullet.load() - b};
         }
-        gCounting = false;
+        gOnAllocation = nullptr;
         news = gNew.load();
         bullets = gBullet.load();
         engine.input().SetDriver(nullptr);
