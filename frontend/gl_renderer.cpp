@@ -92,6 +92,7 @@ bool GlRenderer::Init(std::string& error) {
     glUniform1i(U(uiProgram_, "uTexture"), 0);
     glUseProgram(layerProgram_);
     glUniform1i(U(layerProgram_, "uTexture"), 0);
+    if (!InitUiPrograms(error)) return false;
 
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &instanceBuffer_);
@@ -157,6 +158,7 @@ GlRenderer::~GlRenderer() {
                                unlitProgram_, uiProgram_,   layerProgram_};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
+    if (uiPlainProgram_) glDeleteProgram(uiPlainProgram_);
     const GLuint vaos[] = {emptyVao_, dynamicVao_, uiVao_};
     glDeleteVertexArrays(3, vaos);
     const GLuint buffers[] = {instanceBuffer_, dynamicBuffer_, uiBuffer_};
@@ -670,6 +672,13 @@ bool GlRenderer::LayerTakesDepthFrom(GLuint source, glm::ivec2 size) {
     return glGetError() == GL_NO_ERROR;
 }
 
+bool GlRenderer::InitUiPrograms(std::string& error) {
+    std::string why;
+    uiPlainProgram_ = BuildProgram(shaders::kUiVertex, shaders::kUiPlainFragment, why);
+    if (!uiPlainProgram_) error = "the plain ui program does not build: " + why;
+    return uiPlainProgram_ != 0;
+}
+
 void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
     const UiDrawList& ui = scene.ui;
     if (ui.empty()) return;
@@ -683,12 +692,19 @@ void GlRenderer::DrawUi(const FrameScene& scene, glm::ivec2 size) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(uiProgram_);
-    glUniform2f(U(uiProgram_, "uScreen"), static_cast<float>(size.x), static_cast<float>(size.y));
+    for (GLuint program : {uiProgram_, uiPlainProgram_}) {
+        glUseProgram(program);
+        glUniform2f(U(program, "uScreen"), static_cast<float>(size.x), static_cast<float>(size.y));
+    }
+    GLuint current = uiPlainProgram_;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     for (const UiDraw& d : ui.draws()) {
-        glBindTexture(GL_TEXTURE_2D, TextureFor(scene, d.texture));
+        const GLuint texture = TextureFor(scene, d.texture);
+        // A missing texture reads as white: the colour alone, without a fetch.
+        const GLuint program = texture == whiteTexture_ ? uiPlainProgram_ : uiProgram_;
+        if (program != current) glUseProgram(current = program);
+        if (program == uiProgram_) glBindTexture(GL_TEXTURE_2D, texture);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count));
         ++stats_.drawCalls;
     }

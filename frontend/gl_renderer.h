@@ -117,6 +117,10 @@ class GlRenderer {
     StageTimes stageTimes_;
     std::chrono::steady_clock::time_point stageStart_;
     std::vector<float> scratch_;
+
+    // The canvas's own programs: quads without a texture skip the fetch.
+    bool InitUiPrograms(std::string& error);
+    GLuint uiPlainProgram_ = 0;
 };
 
 }  // namespace frontend

@@ -307,6 +307,15 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
+// Untextured canvas quads (tints, panels of one colour, meshes): no texture fetch, which is most
+// of a software renderer's cost for a full-screen quad.
+const char* const kUiPlainFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 }  // namespace shaders
 
 }  // namespace frontend

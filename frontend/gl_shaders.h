@@ -22,6 +22,7 @@ extern const char* const kLayerVertex;
 extern const char* const kLayerFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
+extern const char* const kUiPlainFragment;
 }  // namespace shaders
 
 }  // namespace frontend

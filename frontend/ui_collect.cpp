@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/engine.h"
@@ -30,6 +31,22 @@ std::string BoldFile(const std::string& file) {
     const std::filesystem::path bold =
         p.parent_path() / (p.stem().string() + "-Bold" + p.extension().string());
     return std::filesystem::exists(bold) ? bold.string() : file;
+}
+
+// The colour of a sprite that is one colour throughout (the plain white of tints and panels),
+// which then draws as that colour alone: a full-screen tint costs no texture fetches.
+bool UniformTexel(const engine::Sprite& sprite, glm::vec4& texel) {
+    const std::vector<uint8_t>& px = sprite.pixels;
+    const size_t bytes = static_cast<size_t>(sprite.width) * sprite.height * 4;
+    uint32_t first = 0;
+    std::memcpy(&first, px.data(), 4);
+    for (size_t i = 4; i < bytes; i += 4) {
+        uint32_t other = 0;
+        std::memcpy(&other, px.data() + i, 4);
+        if (other != first) return false;
+    }
+    texel = glm::vec4(px[0], px[1], px[2], px[3]) / 255.0f;
+    return true;
 }
 
 }  // namespace
@@ -62,17 +79,23 @@ void UiCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& o
 }
 
 void UiCollector::DrawImage(const engine::Image& image, glm::vec2 screen, FrameScene& out) {
-    const glm::vec4 color = image.DrawColor();
+    glm::vec4 color = image.DrawColor();
     if (color.w <= 0.0f) return;
-    const engine::UiPlacement place = engine::PlaceUiObject(image.object(), screen);
     const engine::Sprite* sprite = image.sprite.get();
     const void* texture = nullptr;
+    glm::vec4 texel(1.0f);
     if (sprite && sprite->width > 0 && sprite->height > 0 &&
         sprite->pixels.size() >= static_cast<size_t>(sprite->width) * sprite->height * 4) {
-        texture = sprite;
-        out.textures[texture] = {sprite->width, sprite->height, 4, &sprite->pixels,
-                                 1};  // sprites never change
+        if (UniformTexel(*sprite, texel)) {
+            color *= texel;
+            if (color.w <= 0.0f) return;
+        } else {
+            texture = sprite;
+            out.textures[texture] = {sprite->width, sprite->height, 4, &sprite->pixels,
+                                     1};  // sprites never change
+        }
     }
+    const engine::UiPlacement place = engine::PlaceUiObject(image.object(), screen);
     const std::vector<engine::ImageVertex> v = engine::ImageTriangles(image, place.local);
     for (size_t i = 0; i + 2 < v.size(); i += 3) {
         const glm::vec2 p[3] = {Apply(place.toScreen, v[i].position),

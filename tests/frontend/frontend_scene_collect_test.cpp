@@ -158,6 +158,56 @@ TEST_F(FrontendSceneCollect, FilledImagesShowTheirShare) {
     EXPECT_FLOAT_EQ(width(), 0.0f);
 }
 
+TEST_F(FrontendSceneCollect, SpritesOfOneColourDrawAsThatColourAlone) {
+    engine::Object& canvas = engine.CreateObject("canvas");
+    canvas.AddComponent<engine::Canvas>();
+    engine::Object& tint = canvas.AddChild("tint");
+    tint.AddComponent<engine::RectTransform>().sizeDelta = {300, 200};
+    auto& image = tint.AddComponent<engine::Image>();
+    image.color = {0.5f, 1.0f, 1.0f, 0.8f};
+    auto sprite = [](std::vector<glm::u8vec4> texels) {
+        auto s = std::make_shared<engine::Sprite>();
+        s->width = 2;
+        s->height = 2;
+        for (glm::u8vec4 t : texels) s->pixels.insert(s->pixels.end(), {t.r, t.g, t.b, t.a});
+        return s;
+    };
+    const glm::u8vec4 white(255), red(255, 0, 0, 255), halfBlue(0, 0, 255, 128), clear(0);
+    struct Case {
+        const char* name;
+        std::shared_ptr<engine::Sprite> sprite;
+        bool textured;
+        glm::vec4 color;  // of the vertices; alpha 0: nothing drawn
+    };
+    const Case cases[] = {
+        {"white", sprite({white, white, white, white}), false, {0.5f, 1.0f, 1.0f, 0.8f}},
+        {"one colour",
+         sprite({halfBlue, halfBlue, halfBlue, halfBlue}),
+         false,
+         {0.0f, 0.0f, 1.0f, 0.8f * 128 / 255}},
+        {"clear", sprite({clear, clear, clear, clear}), false, glm::vec4(0.0f)},
+        {"one texel differs", sprite({white, white, white, red}), true, {0.5f, 1.0f, 1.0f, 0.8f}},
+        {"alpha differs",
+         sprite({white, white, white, glm::u8vec4(255, 255, 255, 254)}),
+         true,
+         {0.5f, 1.0f, 1.0f, 0.8f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.sprite = c.sprite;
+        const frontend::FrameScene scene = Collect();
+        if (c.color.a == 0.0f) {
+            EXPECT_TRUE(scene.ui.empty());
+            continue;
+        }
+        ASSERT_EQ(scene.ui.draws().size(), 1u);
+        EXPECT_EQ(scene.ui.draws()[0].texture, c.textured ? c.sprite.get() : nullptr);
+        EXPECT_EQ(scene.textures.count(c.sprite.get()), c.textured ? 1u : 0u);
+        for (const frontend::UiVertex& v : scene.ui.vertices())
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(v.color[i], c.color[i], 1e-6f);
+    }
+}
+
 TEST_F(FrontendSceneCollect, TextsBecomeGlyphQuadsOverTheAtlas) {
     engine::Object& canvas = engine.CreateObject("canvas");
     canvas.AddComponent<engine::Canvas>();
