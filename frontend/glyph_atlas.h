@@ -39,6 +39,7 @@ class GlyphAtlas {
     float lineGap() const { return lineGap_; }
     // The glyph of a code point; the replacement '?' for code points the atlas lacks.
     const Glyph& Find(uint32_t codepoint) const;
+    const std::unordered_map<uint32_t, Glyph>& glyphs() const { return glyphs_; }
 
   private:
     int width_ = 0, height_ = 0;

@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_input.h"
 #include "frontend/glyph_atlas.h"
+#include "frontend/glyph_rim.h"
 #include "frontend/ui_mesh.h"
 
 namespace frontend {
@@ -59,6 +60,14 @@ const GlyphAtlas* UiCollector::AtlasFor(const std::string& file, float bakeSize)
     auto it = atlases_.find(key);
     if (it == atlases_.end()) it = atlases_.emplace(key, GlyphAtlas::Load(file, bakeSize)).first;
     return it->second.get();
+}
+
+GlyphRim& UiCollector::RimFor(const GlyphAtlas& atlas, float radius, float stampAlpha) {
+    const auto key = std::make_tuple(&atlas, static_cast<int>(std::lround(radius * 64.0f)),
+                                     static_cast<int>(std::lround(stampAlpha * 4096.0f)));
+    std::unique_ptr<GlyphRim>& rim = rims_[key];
+    if (!rim) rim = std::make_unique<GlyphRim>(atlas, radius, stampAlpha);
+    return *rim;
 }
 
 void UiCollector::Collect(engine::Engine& engine, glm::ivec2 size, FrameScene& out) {
@@ -129,26 +138,36 @@ void UiCollector::DrawText(const engine::Text& text, glm::vec2 screen, FrameScen
     const std::vector<GlyphQuad> quads = LayoutText(*atlas, text.text, o);
     if (quads.empty()) return;
     out.textures[atlas] = {atlas->width(), atlas->height(), 1, &atlas->pixels(), 1};
+    auto addQuad = [&](const void* texture, const GlyphQuad& q, glm::vec2 offset, glm::vec4 color) {
+        const glm::vec2 a = place.local.min + q.p0 + offset, b = place.local.min + q.p1 + offset;
+        const glm::vec2 corners[4] = {Apply(place.toScreen, a), Apply(place.toScreen, {b.x, a.y}),
+                                      Apply(place.toScreen, b), Apply(place.toScreen, {a.x, b.y})};
+        const glm::vec2 uvs[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
+        out.ui.AddQuad(texture, corners, uvs, color);
+    };
     auto addGlyphs = [&](glm::vec2 offset, glm::vec4 color) {
-        for (const GlyphQuad& q : quads) {
-            const glm::vec2 a = place.local.min + q.p0 + offset, b = place.local.min + q.p1 + offset;
-            const glm::vec2 corners[4] = {Apply(place.toScreen, a), Apply(place.toScreen, {b.x, a.y}),
-                                          Apply(place.toScreen, b), Apply(place.toScreen, {a.x, b.y})};
-            const glm::vec2 uvs[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
-            out.ui.AddQuad(atlas, corners, uvs, color);
-        }
+        for (const GlyphQuad& q : quads) addQuad(atlas, q, offset, color);
     };
     // The rim: the letters stamped around their place in the outline colour, under the letters.
     const float rim = text.outlineWidth * text.fontSize;
-    const glm::vec4 rimColor(glm::vec3(text.outlineColor), text.outlineColor.a * text.color.a);
-    if (rim > 0.0f && rimColor.a > 0.0f) {
-        constexpr int kStamps = 12;
-        // Alpha of each stamp so that where several overlap the rim reaches the asked alpha.
-        const glm::vec4 stamp(glm::vec3(rimColor),
-                              1.0f - std::pow(1.0f - std::min(rimColor.a, 0.999f), 0.35f));
-        for (int i = 0; i < kStamps; ++i) {
-            const float angle = 6.2831853f * static_cast<float>(i) / kStamps;
-            addGlyphs(glm::vec2(std::cos(angle), std::sin(angle)) * rim, stamp);
+    if (rim > 0.0f && text.outlineColor.a > 0.0f && text.color.a > 0.0f) {
+        // Alpha of each stamp so that where several overlap the rim reaches the outline's alpha.
+        const float stampAlpha = 1.0f - std::pow(1.0f - std::min(text.outlineColor.a, 0.999f), 0.35f);
+        const float radius = text.outlineWidth * atlas->bakeHeight();
+        if (radius <= GlyphRim::kMaxRadius) {
+            // Baked: one quad a letter; a fading text fades its rim with it.
+            GlyphRim& baked = RimFor(*atlas, radius, stampAlpha);
+            const glm::vec4 color(glm::vec3(text.outlineColor), text.color.a);
+            for (const GlyphQuad& q : quads) addQuad(&baked, baked.Around(q), glm::vec2(0.0f), color);
+            out.textures[&baked] = {baked.width(), baked.height(), 1, &baked.pixels(), baked.version()};
+        } else {
+            const glm::vec4 stamp(
+                glm::vec3(text.outlineColor),
+                1.0f - std::pow(1.0f - std::min(text.outlineColor.a * text.color.a, 0.999f), 0.35f));
+            for (int i = 0; i < GlyphRim::kStamps; ++i) {
+                const float angle = 6.2831853f * static_cast<float>(i) / GlyphRim::kStamps;
+                addGlyphs(glm::vec2(std::cos(angle), std::sin(angle)) * rim, stamp);
+            }
         }
     }
     addGlyphs(glm::vec2(0.0f), text.color);

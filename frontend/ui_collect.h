@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +23,7 @@ class MeshRenderer;
 namespace frontend {
 
 class GlyphAtlas;
+class GlyphRim;
 struct UiMeshTriangle;
 
 class UiCollector {
@@ -40,8 +42,11 @@ class UiCollector {
     void DrawMesh(const engine::MeshRenderer& renderer, glm::vec2 screen, FrameScene& out);
     // The atlas of a font file at a bake size, loaded once (nullptr, logged once, when it fails).
     const GlyphAtlas* AtlasFor(const std::string& file, float bakeSize);
+    // The baked rim of an atlas for a rim width (bake pixels) and stamp alpha, made once.
+    GlyphRim& RimFor(const GlyphAtlas& atlas, float radius, float stampAlpha);
 
     std::map<std::pair<std::string, int>, std::unique_ptr<GlyphAtlas>> atlases_;
+    std::map<std::tuple<const GlyphAtlas*, int, int>, std::unique_ptr<GlyphRim>> rims_;
     std::unordered_set<const engine::MeshRenderer*> meshesDrawn_;
     std::vector<UiMeshTriangle> triangles_;
 };

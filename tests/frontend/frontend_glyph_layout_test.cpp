@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "frontend/glyph_atlas.h"
+#include "frontend/glyph_rim.h"
 
 namespace {
 
@@ -134,6 +135,64 @@ TEST_F(FrontendGlyphLayout, NothingToDraw) {
     EXPECT_TRUE(frontend::LayoutText(*atlas_, "   ", o).empty());
     o.fontSize = 0.0f;
     EXPECT_TRUE(frontend::LayoutText(*atlas_, "Text", o).empty());
+}
+
+// The baked rim of a plain bar ('I'): across the bar's middle row it must reach the rim's width on
+// both sides, no further, at the strength of a stamp or more, whatever the radius.
+TEST_F(FrontendGlyphLayout, BakedRimReachesItsWidthAroundTheLetter) {
+    TextLayoutOptions o;
+    o.fontSize = atlas_->bakeHeight();  // local units are bake pixels
+    o.box = {200.0f, 100.0f};
+    const auto quads = frontend::LayoutText(*atlas_, "I", o);
+    ASSERT_EQ(quads.size(), 1u);
+    const GlyphQuad& letter = quads[0];
+    // Coverage of a texture at a local point, through the quad that maps it.
+    auto at = [](const std::vector<uint8_t>& pixels, int width, int height, const GlyphQuad& q, glm::vec2 p) {
+        const glm::vec2 t = (p - q.p0) / (q.p1 - q.p0);
+        const glm::vec2 uv = glm::mix(q.uv0, q.uv1, t);
+        const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(width)), 0, width - 1);
+        const int y = std::clamp(static_cast<int>(uv.y * static_cast<float>(height)), 0, height - 1);
+        return pixels[static_cast<size_t>(y) * width + x] / 255.0f;
+    };
+    const float middle = (letter.p0.y + letter.p1.y) * 0.5f;
+    // The bar's edges in local units, where the letter's coverage crosses one half.
+    float left = letter.p1.x, right = letter.p0.x;
+    for (float x = letter.p0.x; x <= letter.p1.x; x += 0.05f)
+        if (at(atlas_->pixels(), atlas_->width(), atlas_->height(), letter, {x, middle}) >= 0.5f) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    ASSERT_LT(left, right);
+    const float texel = (letter.p1.x - letter.p0.x) /
+                        ((letter.uv1.x - letter.uv0.x) * static_cast<float>(atlas_->width()));  // local units
+    const float stamp = 0.5f;
+    for (float radius : {2.0f, 3.84f, 7.5f}) {  // bake pixels, local units at this size
+        SCOPED_TRACE(radius);
+        frontend::GlyphRim rim(*atlas_, radius, stamp);
+        const uint64_t before = rim.version();
+        const GlyphQuad around = rim.Around(letter);
+        EXPECT_GT(rim.version(), before);  // baked on first use
+        // Grown by the rim on every side, about the letter's centre.
+        EXPECT_LE(around.p1.x - letter.p1.x, radius + 3.0f * texel);
+        EXPECT_GE(around.p1.x - letter.p1.x, radius);
+        EXPECT_NEAR(around.p0.x - letter.p0.x, -(around.p1.x - letter.p1.x), 1e-3f);
+        EXPECT_GE(around.p1.y - letter.p1.y, radius);
+        EXPECT_NEAR(around.p0.y - letter.p0.y, -(around.p1.y - letter.p1.y), 1e-3f);
+        auto rimAt = [&](float x) {
+            return at(rim.pixels(), rim.width(), rim.height(), around, {x, middle});
+        };
+        const float slack = 2.0f * texel;
+        for (float d = slack; d < radius - slack; d += texel) {
+            EXPECT_GE(rimAt(left - d), stamp * 0.9f) << "left, " << d << " out";
+            EXPECT_GE(rimAt(right + d), stamp * 0.9f) << "right, " << d << " out";
+        }
+        EXPECT_EQ(rimAt(left - radius - slack), 0.0f);
+        EXPECT_EQ(rimAt(right + radius + slack), 0.0f);
+        // Asked again, the glyph is not baked twice.
+        const uint64_t baked = rim.version();
+        rim.Around(letter);
+        EXPECT_EQ(rim.version(), baked);
+    }
 }
 
 TEST(FrontendGlyphAtlas, BadFontFilesGiveNoAtlas) {

@@ -226,10 +226,46 @@ TEST_F(FrontendSceneCollect, TextsBecomeGlyphQuadsOverTheAtlas) {
     ASSERT_TRUE(plain.textures.count(atlas));
     EXPECT_EQ(plain.textures.at(atlas).channels, 1);
 
-    // With a rim the letters are stamped around their place in the rim colour first, faded with
-    // the text, and the letters themselves come last, where they were, in one draw.
+    // With a rim, a quad around each letter in the rim colour comes first, over a coverage
+    // texture of the rim's own and faded with the text; the letters come last, where they were.
     text.outlineWidth = 0.1f;
     text.outlineColor = {0.0f, 0.0f, 0.1f, 1.0f};
+    const frontend::FrameScene baked = Collect();
+    const auto& b = baked.ui.vertices();
+    ASSERT_EQ(b.size(), 2 * kLetters);
+    ASSERT_EQ(baked.ui.draws().size(), 2u);
+    const void* rimTexture = baked.ui.draws()[0].texture;
+    EXPECT_NE(rimTexture, atlas);
+    EXPECT_EQ(baked.ui.draws()[1].texture, atlas);
+    ASSERT_TRUE(baked.textures.count(rimTexture));
+    EXPECT_EQ(baked.textures.at(rimTexture).channels, 1);
+    auto bounds = [](const frontend::UiVertex* q) {
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (int i = 0; i < 6; ++i) {
+            lo = glm::min(lo, q[i].position);
+            hi = glm::max(hi, q[i].position);
+        }
+        return std::make_pair(lo, hi);
+    };
+    const float width = 0.1f * text.fontSize;
+    for (size_t i = 0; i < kLetters; i += 6) {
+        const auto [rimLo, rimHi] = bounds(&b[i]);
+        const auto [letterLo, letterHi] = bounds(&plain.ui.vertices()[i]);
+        EXPECT_NEAR(glm::distance((rimLo + rimHi) * 0.5f, (letterLo + letterHi) * 0.5f), 0.0f, 0.01f);
+        EXPECT_GE(letterLo.x - rimLo.x, width);
+        EXPECT_LE(letterLo.x - rimLo.x, width * 1.5f);
+        EXPECT_GE(letterLo.y - rimLo.y, width);
+        EXPECT_LE(letterLo.y - rimLo.y, width * 1.5f);
+        for (size_t k = i; k < i + 6; ++k) {
+            EXPECT_EQ(b[k].color, glm::vec4(0.0f, 0.0f, 0.1f, 0.5f));
+            EXPECT_EQ(b[k + kLetters].color, text.color);
+            EXPECT_EQ(b[k + kLetters].position, plain.ui.vertices()[k].position);
+        }
+    }
+
+    // A rim too wide to bake has the letters stamped around their place, faded with the text,
+    // in the atlas's one draw under the letters.
+    text.outlineWidth = 0.5f;
     const frontend::FrameScene rimmed = Collect();
     const auto& v = rimmed.ui.vertices();
     ASSERT_GT(v.size(), kLetters * 4);
@@ -255,7 +291,7 @@ TEST_F(FrontendSceneCollect, TextsBecomeGlyphQuadsOverTheAtlas) {
     rimCentre /= static_cast<float>(letters);
     letterCentre /= static_cast<float>(kLetters);
     EXPECT_NEAR(glm::distance(rimCentre, letterCentre), 0.0f, 0.1f);
-    EXPECT_NEAR(reach, 0.1f * text.fontSize, 0.05f);
+    EXPECT_NEAR(reach, 0.5f * text.fontSize, 0.05f);
 }
 
 }  // namespace
