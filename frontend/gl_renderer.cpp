@@ -524,15 +524,41 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
         Push(out, p + r + u, {1, 1}, b.color);
         Push(out, p - r + u, {0, 1}, b.color);
     };
+    layerTiles_.assign(static_cast<size_t>(kLayerTilesX) * kLayerTilesY, 0);
     for (const auto& [distance, b] : order_) {
         const float w = glm::dot(depthRow, glm::vec4(b->position, 1.0f));
         const bool large = layerReady_ && w > 0.0f && b->size * pixelsPerMetre >= kLayerMinPixels * w;
         quad(large ? layerScratch_ : scratch_, *b);
+        if (large) MarkLayerTiles(viewProjection, camRight * (b->size * 0.5f), camUp * (b->size * 0.5f), *b);
     }
     const size_t fineEnd = scratch_.size() / kUnlitFloats;
     scratch_.insert(scratch_.end(), layerScratch_.begin(), layerScratch_.end());
     const size_t total = scratch_.size() / kUnlitFloats;
     if (total == 0) return;
+    // The layer is laid over the frame only in the tiles its particles reach, a row's run of
+    // them at a time: the full-screen pass costs as much as the particles themselves.
+    if (total > fineEnd) {
+        const glm::vec2 tile(2.0f / kLayerTilesX, 2.0f / kLayerTilesY);
+        for (int y = 0; y < kLayerTilesY; ++y)
+            for (int x = 0; x < kLayerTilesX;) {
+                if (!layerTiles_[static_cast<size_t>(y) * kLayerTilesX + x]) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < kLayerTilesX && layerTiles_[static_cast<size_t>(y) * kLayerTilesX + x]) ++x;
+                const glm::vec2 lo = glm::vec2(start, y) * tile - 1.0f,
+                                hi = glm::vec2(x, y + 1) * tile - 1.0f;
+                const glm::vec4 none(0.0f);
+                Push(scratch_, {lo.x, lo.y, 0.0f}, {0, 0}, none);
+                Push(scratch_, {hi.x, lo.y, 0.0f}, {0, 0}, none);
+                Push(scratch_, {hi.x, hi.y, 0.0f}, {0, 0}, none);
+                Push(scratch_, {lo.x, lo.y, 0.0f}, {0, 0}, none);
+                Push(scratch_, {hi.x, hi.y, 0.0f}, {0, 0}, none);
+                Push(scratch_, {lo.x, hi.y, 0.0f}, {0, 0}, none);
+            }
+    }
+    const size_t compositeEnd = scratch_.size() / kUnlitFloats;
     Stream(dynamicBuffer_, dynamicCapacity_, scratch_.data(), scratch_.size() * sizeof(float));
 
     glUseProgram(unlitProgram_);
@@ -572,13 +598,13 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
         glUseProgram(layerProgram_);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, layerColor_);
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
+        if (compositeEnd > total) {
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(total), static_cast<GLsizei>(compositeEnd - total));
+            ++stats_.drawCalls;
+        }
         glEnable(GL_DEPTH_TEST);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(unlitProgram_);
-        glBindVertexArray(dynamicVao_);
     }
     if (fineEnd > lineVertices) {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices),
@@ -586,6 +612,32 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
         ++stats_.drawCalls;
     }
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::MarkLayerTiles(const glm::mat4& viewProjection, glm::vec3 right, glm::vec3 up,
+                                const Billboard& b) {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3 corner : {b.position - right - up, b.position + right - up, b.position + right + up,
+                                   b.position - right + up}) {
+        const glm::vec4 clip = viewProjection * glm::vec4(corner, 1.0f);
+        if (clip.w <= 1e-4f) {
+            // A corner behind the eye: the quad may reach anywhere on screen.
+            std::fill(layerTiles_.begin(), layerTiles_.end(), uint8_t(1));
+            return;
+        }
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    // The layer's filtering reaches a texel past the quad: half a tile of slack covers it.
+    const glm::vec2 tiles(kLayerTilesX, kLayerTilesY);
+    const glm::ivec2 first = glm::clamp(glm::ivec2(glm::floor((lo * 0.5f + 0.5f) * tiles - 0.5f)),
+                                        glm::ivec2(0), glm::ivec2(tiles) - 1);
+    const glm::ivec2 last = glm::clamp(glm::ivec2(glm::floor((hi * 0.5f + 0.5f) * tiles + 0.5f)),
+                                       glm::ivec2(0), glm::ivec2(tiles) - 1);
+    if (hi.x < -1.0f || hi.y < -1.0f || lo.x > 1.0f || lo.y > 1.0f) return;  // off screen
+    for (int y = first.y; y <= last.y; ++y)
+        std::fill_n(layerTiles_.begin() + y * kLayerTilesX + first.x, last.x - first.x + 1, uint8_t(1));
 }
 
 glm::ivec2 GlRenderer::LayerSize(glm::ivec2 size) {

@@ -121,6 +121,11 @@ class GlRenderer {
     // The canvas's own programs: quads without a texture skip the fetch.
     bool InitUiPrograms(std::string& error);
     GLuint uiPlainProgram_ = 0;
+
+    // The screen's tiles the quarter-size layer's particles reach, the only ones it is laid over.
+    static constexpr int kLayerTilesX = 32, kLayerTilesY = 18;
+    void MarkLayerTiles(const glm::mat4& viewProjection, glm::vec3 right, glm::vec3 up, const Billboard& b);
+    std::vector<uint8_t> layerTiles_;
 };
 
 }  // namespace frontend

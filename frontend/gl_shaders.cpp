@@ -268,13 +268,13 @@ void main() {
 )";
 
 // A quarter-size layer of premultiplied colour laid over the frame, stretched with bilinear
-// filtering.
+// filtering, in the quads (corners in normalised device coordinates) where it has particles.
 const char* const kLayerVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
 out vec2 vNdc;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vNdc = aPosition.xy;
+    gl_Position = vec4(aPosition.xy, 0.0, 1.0);
 }
 )";
 

@@ -127,4 +127,71 @@ TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
     }
 }
 
+// The quarter-size layer is laid over the frame only where its particles are: a cloud in one
+// part of the screen shows there, and the rest of the frame is left as it was.
+TEST(FrontendOffscreen, LargeParticlesShowWhereverOnScreenTheyAre) {
+    std::string error;
+    auto context = frontend::EglContext::Create(error);
+    if (!context) GTEST_SKIP() << error;
+    auto renderer = frontend::GlRenderer::Create(error);
+    ASSERT_NE(renderer, nullptr) << error;
+    const glm::ivec2 size{640, 360};
+    GLuint fbo = 0, rbs[2] = {0, 0};
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rbs);
+    glBindRenderbuffer(GL_RENDERBUFFER, rbs[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, rbs[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // Looking down -z at an unlit green wall 60 m away that fills the view.
+    frontend::FrameScene scene;
+    scene.hasCamera = true;
+    scene.view.view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    scene.view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    scene.view.cameraForward = {0, 0, -1};
+    scene.view.shadows = false;
+    scene.view.fogStart = scene.view.fogEnd = 1e9f;
+    const engine::Mesh box = engine::Mesh::Box();
+    frontend::DrawItem wall;
+    wall.mesh = &box;
+    wall.model = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -60)), glm::vec3(300, 300, 1));
+    wall.color = {0, 1, 0, 1};
+    wall.unlit = true;
+    scene.meshes.push_back(wall);
+
+    // A red cloud 20 m away, about 150 pixels tall, centred at a point of the screen.
+    const float halfHeight = 20.0f * std::tan(glm::radians(30.0f)), halfWidth = halfHeight * 16.0f / 9.0f;
+    const struct {
+        const char* where;
+        glm::vec2 ndc;
+    } cases[] = {{"upper right", {0.6f, 0.6f}},
+                 {"lower left", {-0.7f, -0.5f}},
+                 {"left, above the middle", {-0.3f, 0.45f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        scene.particles = {{{c.ndc.x * halfWidth, c.ndc.y * halfHeight, -20.0f}, 9.6f, {1, 0, 0, 1}}};
+        renderer->Draw(scene, size, fbo);
+        const std::vector<uint8_t> pixels = frontend::GlRenderer::ReadPixels(size, fbo);
+        auto pixel = [&](glm::vec2 ndc) {
+            const glm::ivec2 p = glm::ivec2((ndc * 0.5f + 0.5f) * glm::vec2(size));
+            return At(pixels, size.x, size.y, p.x, size.y - 1 - p.y);  // At counts from the top
+        };
+        const glm::ivec3 centre = pixel(c.ndc);
+        EXPECT_NEAR(centre.r, 255, 8);
+        EXPECT_NEAR(centre.g, 0, 8);
+        // Mirrored across either axis, and well outside the cloud: the wall alone.
+        for (const glm::vec2 mirror : {glm::vec2(-1, 1), glm::vec2(1, -1), glm::vec2(-1, -1)}) {
+            const glm::ivec3 away = pixel(c.ndc * mirror);
+            EXPECT_EQ(away, glm::ivec3(0, 255, 0)) << "at " << mirror.x << ", " << mirror.y;
+        }
+    }
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rbs);
+}
+
 }  // namespace
