@@ -20,8 +20,10 @@ constexpr GLsizei kInstanceFloats = 35;  // model, colour, emission, flags, norm
 constexpr GLsizei kUnlitFloats = 9;      // position, uv, colour
 constexpr GLsizei kUiFloats = 8;         // position, uv, colour
 constexpr uint64_t kEvictAfterFrames = 120;
-// Particles at least this many pixels tall are drawn into a layer of 1/kLayerDivisor the size.
-constexpr float kLayerMinPixels = 96.0f;
+// Particles at least this many pixels tall are drawn into a layer of 1/kLayerDivisor the size:
+// a dozen of its texels across still make a round soft disc, and puffs of this size are most of
+// a dusty frame's fill.
+constexpr float kLayerMinPixels = 48.0f;
 
 GLint U(GLuint program, const char* name) {
     return glGetUniformLocation(program, name);
