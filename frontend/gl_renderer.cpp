@@ -161,6 +161,7 @@ GlRenderer::~GlRenderer() {
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
     if (uiPlainProgram_) glDeleteProgram(uiPlainProgram_);
+    if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
     const GLuint vaos[] = {emptyVao_, dynamicVao_, uiVao_};
     glDeleteVertexArrays(3, vaos);
     const GLuint buffers[] = {instanceBuffer_, dynamicBuffer_, uiBuffer_};
@@ -491,8 +492,6 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
             Push(scratch_, left[i], {0, 0}, c0);
             Push(scratch_, right[i], {0, 1}, c0);
             Push(scratch_, right[i + 1], {1, 1}, c1);
-            Push(scratch_, left[i], {0, 0}, c0);
-            Push(scratch_, right[i + 1], {1, 1}, c1);
             Push(scratch_, left[i + 1], {1, 0}, c1);
         }
     }
@@ -521,8 +520,6 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
         const glm::vec3 p = b.position;
         Push(out, p - r - u, {0, 0}, b.color);
         Push(out, p + r - u, {1, 0}, b.color);
-        Push(out, p + r + u, {1, 1}, b.color);
-        Push(out, p - r - u, {0, 0}, b.color);
         Push(out, p + r + u, {1, 1}, b.color);
         Push(out, p - r + u, {0, 1}, b.color);
     };
@@ -555,8 +552,6 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
                 Push(scratch_, {lo.x, lo.y, 0.0f}, {0, 0}, none);
                 Push(scratch_, {hi.x, lo.y, 0.0f}, {0, 0}, none);
                 Push(scratch_, {hi.x, hi.y, 0.0f}, {0, 0}, none);
-                Push(scratch_, {lo.x, lo.y, 0.0f}, {0, 0}, none);
-                Push(scratch_, {hi.x, hi.y, 0.0f}, {0, 0}, none);
                 Push(scratch_, {lo.x, hi.y, 0.0f}, {0, 0}, none);
             }
     }
@@ -573,9 +568,17 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(dynamicVao_);
+    BindQuadIndices(compositeEnd / 4);
+    // Every ribbon segment, particle and layer tile is a quad of four vertices, drawn as two
+    // triangles through the shared indices: a third fewer vertices to shade than lists.
+    auto drawQuads = [this](size_t firstVertex, size_t endVertex) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((endVertex - firstVertex) / 4 * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(firstVertex / 4 * 6 * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+    };
     if (lineVertices > 0) {
         glUniform1i(U(unlitProgram_, "uMode"), 0);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices));
+        drawQuads(0, lineVertices);
         ++stats_.drawCalls;
     }
     glDepthMask(GL_FALSE);
@@ -591,8 +594,7 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
         glViewport(0, 0, layer.x, layer.y);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(fineEnd), static_cast<GLsizei>(total - fineEnd));
-        ++stats_.drawCalls;
+        drawQuads(fineEnd, total);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, size.x, size.y);
         glDisable(GL_DEPTH_TEST);
@@ -600,20 +602,29 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
         glUseProgram(layerProgram_);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, layerColor_);
-        if (compositeEnd > total) {
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(total), static_cast<GLsizei>(compositeEnd - total));
-            ++stats_.drawCalls;
-        }
+        if (compositeEnd > total) drawQuads(total, compositeEnd);
         glEnable(GL_DEPTH_TEST);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(unlitProgram_);
     }
     if (fineEnd > lineVertices) {
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(lineVertices),
-                     static_cast<GLsizei>(fineEnd - lineVertices));
-        ++stats_.drawCalls;
+        drawQuads(lineVertices, fineEnd);
     }
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::BindQuadIndices(size_t quads) {
+    if (!quadIndices_) glGenBuffers(1, &quadIndices_);
+    // Bound with the stream's vertex array, which keeps it.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    if (quads <= quadIndexCapacity_) return;
+    quadIndexCapacity_ = std::max(quads, quadIndexCapacity_ * 2);
+    std::vector<uint32_t> indices;
+    indices.reserve(quadIndexCapacity_ * 6);
+    for (uint32_t q = 0; q < quadIndexCapacity_; ++q)
+        indices.insert(indices.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3});
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
 }
 
 void GlRenderer::MarkLayerTiles(const glm::mat4& viewProjection, glm::vec3 right, glm::vec3 up,

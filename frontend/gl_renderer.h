@@ -126,6 +126,11 @@ class GlRenderer {
     static constexpr int kLayerTilesX = 32, kLayerTilesY = 18;
     void MarkLayerTiles(const glm::mat4& viewProjection, glm::vec3 right, glm::vec3 up, const Billboard& b);
     std::vector<uint8_t> layerTiles_;
+    // Indices drawing the stream's quads (four vertices each) as triangle pairs; binds them to
+    // the bound vertex array, grown to hold `quads`.
+    void BindQuadIndices(size_t quads);
+    GLuint quadIndices_ = 0;
+    size_t quadIndexCapacity_ = 0;
 };
 
 }  // namespace frontend
