@@ -579,7 +579,6 @@ void GlRenderer::DrawLinesAndParticles(const FrameScene& scene, glm::ivec2 size,
     if (lineVertices > 0) {
         glUniform1i(U(unlitProgram_, "uMode"), 0);
         drawQuads(0, lineVertices);
-        ++stats_.drawCalls;
     }
     glDepthMask(GL_FALSE);
     glUniform1i(U(unlitProgram_, "uMode"), 1);
