@@ -63,12 +63,7 @@ bool GlRenderer::Init(std::string& error) {
         const char* fragment;
         const char* name;
     };
-    // The mesh program again, with the waves' shading compiled in.
-    std::string waveFragment = shaders::kMeshFragment;
-    waveFragment.insert(waveFragment.find('\n') + 1, "#define WAVES\n");
     const Source sources[] = {
-        {&meshProgram_, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
-        {&waveProgram_, shaders::kMeshVertex, waveFragment.c_str(), "waves"},
         {&shadowProgram_, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
         {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
         {&unlitProgram_, shaders::kUnlitVertex, shaders::kUnlitFragment, "unlit"},
@@ -83,7 +78,16 @@ bool GlRenderer::Init(std::string& error) {
             return false;
         }
     }
-    for (GLuint program : {meshProgram_, waveProgram_}) {
+    static_assert(kMeshProgramCount == kMeshVariants);
+    for (int variant = 0; variant < kMeshVariants; ++variant) {
+        std::string why;
+        const std::string fragment = MeshFragmentSource(variant);
+        const GLuint program = meshPrograms_[variant] =
+            BuildProgram(shaders::kMeshVertex, fragment.c_str(), why);
+        if (!program) {
+            error = "the mesh program (variant " + std::to_string(variant) + ") does not build: " + why;
+            return false;
+        }
         glUseProgram(program);
         glUniform1i(U(program, "uTexture"), 0);
         glUniform1i(U(program, "uShadowMap"), 1);
@@ -153,9 +157,10 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &gpu.indices);
     }
     for (auto& [key, gpu] : textures_) glDeleteTextures(1, &gpu.texture);
-    const GLuint programs[] = {meshProgram_,  waveProgram_, shadowProgram_, skyProgram_,
-                               unlitProgram_, uiProgram_,   layerProgram_};
+    const GLuint programs[] = {shadowProgram_, skyProgram_, unlitProgram_, uiProgram_, layerProgram_};
     for (GLuint p : programs)
+        if (p) glDeleteProgram(p);
+    for (GLuint p : meshPrograms_)
         if (p) glDeleteProgram(p);
     const GLuint vaos[] = {emptyVao_, dynamicVao_, uiVao_};
     glDeleteVertexArrays(3, vaos);
@@ -346,8 +351,14 @@ void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewPro
     glViewport(0, 0, shadowSize_, shadowSize_);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);
+    // Only the faces turned to the light: of a closed mesh they are the nearest to it anyway, and
+    // the ground's underside alone would fill the whole map again. The light's matrices keep the
+    // handedness the camera's flip turns round, so its front faces run anticlockwise.
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadowProgram_);
@@ -362,6 +373,9 @@ void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewPro
         ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    shadowFrame_ = frame_;
 }
 
 void GlRenderer::DrawSky(const FrameView& view) {
@@ -390,24 +404,31 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     // Hemisphere light: the sky's tint from above, a darker bounce from the ground below.
     const glm::vec3 skyLight = glm::mix(v.ambient, v.skyZenith, 0.2f) * 1.1f;
     const glm::vec3 groundLight = glm::mix(v.ambient, v.skyGround, 0.3f) * 0.6f;
-    for (GLuint program : {meshProgram_, waveProgram_}) {
+    const auto linear = [](glm::vec3 c) { return c * c; };
+    const glm::vec3 lightDirection = glm::normalize(v.lightDirection);
+    const float fogScale = 1.0f / std::max(v.fogEnd - v.fogStart, 0.001f);
+    // A program's frame uniforms are set the first time it draws in a frame.
+    auto use = [&](GLuint program, int variant) {
         glUseProgram(program);
+        if (meshProgramFrame_[variant] == frame_) return;
+        meshProgramFrame_[variant] = frame_;
         glUniformMatrix4fv(U(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUniformMatrix4fv(U(program, "uLightViewProjection"), 1, GL_FALSE,
                            glm::value_ptr(lightViewProjection));
-        glUniform3fv(U(program, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
-        glUniform3fv(U(program, "uLightColor"), 1, glm::value_ptr(v.lightColor));
-        glUniform3fv(U(program, "uSkyLight"), 1, glm::value_ptr(skyLight));
-        glUniform3fv(U(program, "uGroundLight"), 1, glm::value_ptr(groundLight));
+        glUniform3fv(U(program, "uLightDirection"), 1, glm::value_ptr(lightDirection));
+        glUniform3fv(U(program, "uLightColor"), 1, glm::value_ptr(linear(v.lightColor)));
+        glUniform3fv(U(program, "uSkyLight"), 1, glm::value_ptr(linear(skyLight)));
+        glUniform3fv(U(program, "uGroundLight"), 1, glm::value_ptr(linear(groundLight)));
         glUniform3fv(U(program, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
-        glUniform3fv(U(program, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
-        glUniform2f(U(program, "uFog"), v.fogStart, v.fogEnd);
+        glUniform3fv(U(program, "uFogColor"), 1, glm::value_ptr(linear(v.skyHorizon)));
+        glUniform2f(U(program, "uFog"), v.fogStart, fogScale);
         glUniform1f(U(program, "uTime"), v.time);
         glUniform1f(U(program, "uShadowStrength"), v.shadowStrength);
-        glUniform1i(U(program, "uShadows"), v.shadows ? 1 : 0);
         glUniform2f(U(program, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
                     1.0f / static_cast<float>(shadowSize_));
-    }
+    };
+    // Shadows are looked up only where the map was drawn this frame and darkens anything.
+    const bool shadowed = v.shadows && v.shadowStrength > 0.0f && shadowFrame_ == frame_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -420,22 +441,22 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    // Surfaces with waves get a program of their own: a software renderer runs every branch of
-    // a shader, so the plain one must not carry the waves' work.
     GLuint current = 0;
     auto drawBatches = [&](const std::vector<InstanceBatch>& batches) {
         for (const InstanceBatch& b : batches) {
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
-            const auto first = plan.items.begin() + static_cast<std::ptrdiff_t>(b.first);
-            const bool waves = std::any_of(first, first + static_cast<std::ptrdiff_t>(b.count),
-                                           [](const DrawItem& item) { return item.waves > 0.0f; });
-            const GLuint program = waves ? waveProgram_ : meshProgram_;
-            if (program != current) glUseProgram(current = program);
-            glBindTexture(GL_TEXTURE_2D, TextureFor(scene, b.texture));
+            const GLuint texture = TextureFor(scene, b.texture);
             const auto data = b.texture ? scene.textures.find(b.texture) : scene.textures.end();
             const float tile = data != scene.textures.end() ? data->second.tileSize : 0.0f;
-            glUniform1f(U(program, "uTexScale"), tile > 0.0f ? 1.0f / tile : 0.0f);
+            const MeshTexturing texturing = texture == whiteTexture_ ? MeshTexturing::kPlain
+                                            : tile > 0.0f            ? MeshTexturing::kTiled
+                                                                     : MeshTexturing::kUv;
+            const int variant = MeshVariant(texturing, b.unlit, shadowed && b.receiveShadows, b.waves);
+            const GLuint program = meshPrograms_[variant];
+            if (program != current) use(current = program, variant);
+            if (texturing != MeshTexturing::kPlain) glBindTexture(GL_TEXTURE_2D, texture);
+            if (texturing == MeshTexturing::kTiled) glUniform1f(U(program, "uTexScale"), 1.0f / tile);
             BindInstances(gpu->vao, b.first);
             glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));

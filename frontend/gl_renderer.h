@@ -86,8 +86,7 @@ class GlRenderer {
     // With stage timing on: waits for the GL and books the time since the last mark to `slot`.
     void EndStage(double& slot);
 
-    GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0,
-           layerProgram_ = 0, waveProgram_ = 0;
+    GLuint shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0, layerProgram_ = 0;
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
@@ -117,6 +116,13 @@ class GlRenderer {
     StageTimes stageTimes_;
     std::chrono::steady_clock::time_point stageStart_;
     std::vector<float> scratch_;
+
+    // The mesh program's variants (see MeshVariant), and the frame each last had its frame's
+    // uniforms set; the frame the shadow map was last drawn in.
+    static constexpr int kMeshProgramCount = 15;
+    GLuint meshPrograms_[kMeshProgramCount] = {};
+    uint64_t meshProgramFrame_[kMeshProgramCount] = {};
+    uint64_t shadowFrame_ = 0;
 };
 
 }  // namespace frontend
