@@ -329,27 +329,56 @@ void GlRenderer::BindInstances(GLuint vao, size_t first) {
                               reinterpret_cast<void*>(base + 104 + c * 12));
 }
 
-glm::mat4 GlRenderer::FitShadow(const FrameView& view) const {
-    // A square around the part of the view near the camera, where shadows are worth their texels.
+glm::mat4 GlRenderer::FitShadow(const FrameView& view) {
+    // Shadows are worth their texels in the part of the view near the camera. The map's texel is
+    // that of a square 1.2 times that reach across, over the whole map.
     const float reach = std::min(view.farClip, 90.0f);
     const float radius = reach * 0.6f;
-    glm::vec3 centre = view.cameraPosition + view.cameraForward * (reach * 0.45f);
+    const glm::vec3 centre = view.cameraPosition + view.cameraForward * (reach * 0.45f);
     const glm::vec3 dir = glm::normalize(view.lightDirection);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 lightView = glm::lookAt(centre - dir * radius * 2.0f, centre, up);
-    // Snap the centre to whole texels so shadows do not shimmer as the camera turns.
+    const glm::mat4 lightView = glm::lookAt(centre - dir * radius * 2.0f, centre, up);
     const float texel = 2.0f * radius / static_cast<float>(shadowSize_);
-    glm::vec4 origin = lightView * glm::vec4(centre, 1.0f);
-    const glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
-    lightView = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * lightView;
-    const glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 5.0f);
-    return projection * lightView;
+
+    // A shadow falls along the light, so only what lies over the seen part of the view, as the
+    // light sees it, can darken anything on screen: the map covers the view up to `reach` from
+    // the light's side, within that square, and its other texels are left alone.
+    const glm::vec2 centreXy(lightView * glm::vec4(centre, 1.0f));
+    glm::vec2 lo = centreXy + radius, hi = centreXy - radius;
+    const glm::mat4 toWorld = glm::inverse(view.projection * view.view);
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f}) {
+                const glm::vec4 h = toWorld * glm::vec4(x, y, z, 1.0f);
+                glm::vec3 p = std::abs(h.w) > 1e-12f ? glm::vec3(h) / h.w : view.cameraPosition;
+                const float depth = glm::dot(p - view.cameraPosition, view.cameraForward);
+                if (depth > reach) p = view.cameraPosition + (p - view.cameraPosition) * (reach / depth);
+                const glm::vec2 q(lightView * glm::vec4(p, 1.0f));
+                lo = glm::min(lo, q);
+                hi = glm::max(hi, q);
+            }
+    // Room for the filter's taps, then on a grid of texels fixed in the world, so the shadows do
+    // not shimmer as the camera moves.
+    lo = glm::max(lo - texel * 3.0f, centreXy - radius);
+    hi = glm::min(hi + texel * 3.0f, centreXy + radius);
+    const glm::vec2 grid(lightView * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    lo = grid + glm::floor((lo - grid) / texel) * texel;
+    const glm::ivec2 texels =
+        glm::clamp(glm::ivec2(glm::ceil((hi - lo) / texel)), glm::ivec2(1), glm::ivec2(shadowSize_));
+    hi = lo + glm::vec2(texels) * texel;
+    shadowTexels_ = texels;
+    return glm::ortho(lo.x, hi.x, lo.y, hi.y, 0.1f, radius * 5.0f) * lightView;
 }
 
 void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowSize_, shadowSize_);
+    glViewport(0, 0, shadowTexels_.x, shadowTexels_.y);
+    // The filter's taps may reach two texels past the part in use.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, std::min(shadowTexels_.x + 2, shadowSize_), std::min(shadowTexels_.y + 2, shadowSize_));
+    glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -407,14 +436,18 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     const auto linear = [](glm::vec3 c) { return c * c; };
     const glm::vec3 lightDirection = glm::normalize(v.lightDirection);
     const float fogScale = 1.0f / std::max(v.fogEnd - v.fogStart, 0.001f);
+    // The light's clip space squeezed onto the part of the map in use, from its corner.
+    const glm::vec2 extent = glm::vec2(shadowTexels_) / static_cast<float>(shadowSize_);
+    const glm::mat4 toShadowMap = glm::translate(glm::mat4(1.0f), glm::vec3(extent - 1.0f, 0.0f)) *
+                                  glm::scale(glm::mat4(1.0f), glm::vec3(extent, 1.0f)) * lightViewProjection;
     // A program's frame uniforms are set the first time it draws in a frame.
     auto use = [&](GLuint program, int variant) {
         glUseProgram(program);
         if (meshProgramFrame_[variant] == frame_) return;
         meshProgramFrame_[variant] = frame_;
         glUniformMatrix4fv(U(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniformMatrix4fv(U(program, "uLightViewProjection"), 1, GL_FALSE,
-                           glm::value_ptr(lightViewProjection));
+        glUniformMatrix4fv(U(program, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(toShadowMap));
+        glUniform2fv(U(program, "uShadowExtent"), 1, glm::value_ptr(extent));
         glUniform3fv(U(program, "uLightDirection"), 1, glm::value_ptr(lightDirection));
         glUniform3fv(U(program, "uLightColor"), 1, glm::value_ptr(linear(v.lightColor)));
         glUniform3fv(U(program, "uSkyLight"), 1, glm::value_ptr(linear(skyLight)));

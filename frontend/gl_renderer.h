@@ -72,7 +72,7 @@ class GlRenderer {
     void Evict();
     void UploadInstances(const DrawPlan& plan);
     void BindInstances(GLuint vao, size_t first);
-    glm::mat4 FitShadow(const FrameView& view) const;
+    glm::mat4 FitShadow(const FrameView& view);
     void DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection);
     void DrawSky(const FrameView& view);
     void DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection);
@@ -123,6 +123,8 @@ class GlRenderer {
     GLuint meshPrograms_[kMeshProgramCount] = {};
     uint64_t meshProgramFrame_[kMeshProgramCount] = {};
     uint64_t shadowFrame_ = 0;
+    // The corner of the shadow map the last fit uses, in texels.
+    glm::ivec2 shadowTexels_{2048};
 };
 
 }  // namespace frontend

@@ -1,5 +1,6 @@
 #include "frontend/gl_shaders.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace frontend {
@@ -64,6 +65,19 @@ std::string MeshFragmentSource(int variant) {
     static const char* const kLighting[] = {"#define UNLIT\n", "", "#define SHADOWED\n", "#define WAVES\n",
                                             "#define SHADOWED\n#define WAVES\n"};
     std::string source = shaders::kMeshFragment;
+    if (const char* e = getenv("R3D_EXP")) {  // EXPERIMENT
+        std::string x = e;
+        if (x == "noshadow" && variant % kMeshLightings == 2) variant -= 1;
+        if (x == "notex" && variant >= kMeshLightings) variant %= kMeshLightings;
+        if (x == "onetap") {
+            auto at = source.find("    return (texture(uShadowMap");
+            source.insert(at, "    return texture(uShadowMap, vec3(p.xy, z));\n");
+        }
+        if (x == "flat") {
+            auto at = source.find("    fragColor = vec4(sqrt");
+            source.insert(at, "    fragColor = vColor; return;\n");
+        }
+    }
     if (variant < 0 || variant >= kMeshVariants) return source;
     source.insert(source.find('\n') + 1,
                   std::string(kTexturing[variant / kMeshLightings]) + kLighting[variant % kMeshLightings]);
@@ -106,7 +120,7 @@ void main() {
     vUv = aUv;
     vColor = aColor * iColor;
     vEmission = iEmission * iEmission;
-    // The light's projection is orthographic: no divide, and the map's coordinates run 0 to 1.
+    // The light's projection is orthographic: no divide.
     vLightSpace = (uLightViewProjection * world).xyz * 0.5 + 0.5;
     vWaveHeight = iFlags.z;
     gl_Position = uViewProjection * world;
@@ -133,6 +147,7 @@ uniform vec3 uFogColor;
 uniform vec2 uFog;  // where fog starts, and one over the distance it takes to close in
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
+uniform vec2 uShadowExtent;  // the corner of the map in use this frame
 uniform float uTime;
 out vec4 fragColor;
 
@@ -152,7 +167,7 @@ vec2 WaveSlope(vec2 p, float t, float h) {
 #ifdef SHADOWED
 float Lit() {
     vec3 p = vLightSpace;
-    if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
+    if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > uShadowExtent.x || p.y > uShadowExtent.y) return 1.0;
     // Four filtered taps spread as wide as a 3x3 grid a texel and a half apart: a soft edge
     // without a blur pass, at under half the samples (a software renderer pays for each).
     vec2 d = uShadowTexel * 1.25;
