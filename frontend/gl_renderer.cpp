@@ -357,7 +357,7 @@ glm::mat4 GlRenderer::FitShadow(const FrameView& view) {
                 lo = glm::min(lo, q);
                 hi = glm::max(hi, q);
             }
-    // Room for the filter's taps, then on a grid of texels fixed in the world, so the shadows do
+    // Room for the filter's reach, then on a grid of texels fixed in the world, so the shadows do
     // not shimmer as the camera moves.
     lo = glm::max(lo - texel * 3.0f, centreXy - radius);
     hi = glm::min(hi + texel * 3.0f, centreXy + radius);
@@ -373,7 +373,7 @@ glm::mat4 GlRenderer::FitShadow(const FrameView& view) {
 void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, shadowTexels_.x, shadowTexels_.y);
-    // The filter's taps may reach two texels past the part in use.
+    // The filter may reach a texel past the part in use.
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, std::min(shadowTexels_.x + 2, shadowSize_), std::min(shadowTexels_.y + 2, shadowSize_));
     glDepthMask(GL_TRUE);
@@ -457,8 +457,6 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
         glUniform2f(U(program, "uFog"), v.fogStart, fogScale);
         glUniform1f(U(program, "uTime"), v.time);
         glUniform1f(U(program, "uShadowStrength"), v.shadowStrength);
-        glUniform2f(U(program, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
-                    1.0f / static_cast<float>(shadowSize_));
     };
     // Shadows are looked up only where the map was drawn this frame and darkens anything.
     const bool shadowed = v.shadows && v.shadowStrength > 0.0f && shadowFrame_ == frame_;

@@ -95,7 +95,7 @@ class GlRenderer {
     GLuint uiVao_ = 0, uiBuffer_ = 0;
     size_t uiCapacity_ = 0;
     GLuint shadowFbo_ = 0, shadowMap_ = 0;
-    int shadowSize_ = 2048;
+    int shadowSize_ = 1024;
     GLuint whiteTexture_ = 0;
     // The quarter-size layer large particles are blended in.
     static constexpr int kLayerDivisor = 4;
@@ -124,7 +124,7 @@ class GlRenderer {
     uint64_t meshProgramFrame_[kMeshProgramCount] = {};
     uint64_t shadowFrame_ = 0;
     // The corner of the shadow map the last fit uses, in texels.
-    glm::ivec2 shadowTexels_{2048};
+    glm::ivec2 shadowTexels_{1024};
 };
 
 }  // namespace frontend

@@ -1,6 +1,5 @@
 #include "frontend/gl_shaders.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace frontend {
@@ -65,19 +64,6 @@ std::string MeshFragmentSource(int variant) {
     static const char* const kLighting[] = {"#define UNLIT\n", "", "#define SHADOWED\n", "#define WAVES\n",
                                             "#define SHADOWED\n#define WAVES\n"};
     std::string source = shaders::kMeshFragment;
-    if (const char* e = getenv("R3D_EXP")) {  // EXPERIMENT
-        std::string x = e;
-        if (x == "noshadow" && variant % kMeshLightings == 2) variant -= 1;
-        if (x == "notex" && variant >= kMeshLightings) variant %= kMeshLightings;
-        if (x == "onetap") {
-            auto at = source.find("    return (texture(uShadowMap");
-            source.insert(at, "    return texture(uShadowMap, vec3(p.xy, z));\n");
-        }
-        if (x == "flat") {
-            auto at = source.find("    fragColor = vec4(sqrt");
-            source.insert(at, "    fragColor = vColor; return;\n");
-        }
-    }
     if (variant < 0 || variant >= kMeshVariants) return source;
     source.insert(source.find('\n') + 1,
                   std::string(kTexturing[variant / kMeshLightings]) + kLighting[variant % kMeshLightings]);
@@ -146,7 +132,6 @@ uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // where fog starts, and one over the distance it takes to close in
 uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
 uniform vec2 uShadowExtent;  // the corner of the map in use this frame
 uniform float uTime;
 out vec4 fragColor;
@@ -168,13 +153,10 @@ vec2 WaveSlope(vec2 p, float t, float h) {
 float Lit() {
     vec3 p = vLightSpace;
     if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > uShadowExtent.x || p.y > uShadowExtent.y) return 1.0;
-    // Four filtered taps spread as wide as a 3x3 grid a texel and a half apart: a soft edge
-    // without a blur pass, at under half the samples (a software renderer pays for each).
-    vec2 d = uShadowTexel * 1.25;
-    float z = p.z - 0.0015;
-    return (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
-            texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z))) *
-           0.25;
+    // One filtered tap: its four compared texels, a tenth of a metre each, give as soft an edge
+    // as four taps on a map twice as fine, at a quarter of the samples (a software renderer pays
+    // for each, on every pixel that takes shadows).
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 #endif
 
