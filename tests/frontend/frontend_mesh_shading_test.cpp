@@ -128,3 +128,19 @@ TEST_F(MeshShading, ShadowsFallOnlyWhereTheyAreAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map covers what the light sees over the view, not the view alone: a caster off the screen
+// still darkens the ground on it.
+TEST_F(MeshShading, CastersOffTheScreenStillCastOntoIt) {
+    // Eight metres up and fourteen to the side, outside the view; its shadow falls at x = 10.
+    caster_.model = glm::translate(glm::mat4(1.0f), glm::vec3(14, 8, 0));
+    scene_.view.shadows = true;
+    const std::vector<uint8_t> pixels = Draw();
+    const glm::ivec3 shade = GroundAt(pixels, {10.0f, 0.0f, 0.0f});
+    const glm::ivec3 open = GroundAt(pixels, {4.0f, 0.0f, 3.0f});
+    EXPECT_GT(open.x - shade.x, 40) << open.x << " in the open, " << shade.x;
+}
+
+}  // namespace
