@@ -206,8 +206,6 @@ double ParticleCover(const frontend::FrameScene& scene) {
         if (clip.w <= 0.05f) continue;
         const double tall = scene.view.projection[1][1] * b.size / clip.w * 0.5;  // of the height
         cover += std::min(tall, 1.0) * std::min(tall * kHeight / kWidth, 1.0);
-        fprintf(stderr, "big %f size %f w %f col %f %f %f %f\n", tall, b.size, clip.w, b.color.x, b.color.y,
-                b.color.z, b.color.w);
     }
     return cover;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "engine/media/mesh.h"
@@ -13,14 +14,18 @@ glm::vec3 ItemCentre(const DrawItem& item) {
     return glm::vec3(item.model * glm::vec4(local, 1.0f));
 }
 
-bool InClipVolume(const DrawItem& item, const glm::mat4& viewProjection) {
-    if (!item.mesh) return false;
-    const engine::Bounds& b = item.mesh->bounds();
-    const glm::vec3 centre(item.model * glm::vec4(b.center(), 1.0f));
+float BoundingRadius(const DrawItem& item) {
+    if (!item.mesh) return 0.0f;
     const float scale =
         std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
                   glm::length(glm::vec3(item.model[2]))});
-    const float radius = 0.5f * glm::length(b.size()) * scale;
+    return 0.5f * glm::length(item.mesh->bounds().size()) * scale;
+}
+
+bool InClipVolume(const DrawItem& item, const glm::mat4& viewProjection) {
+    if (!item.mesh) return false;
+    const glm::vec3 centre = ItemCentre(item);
+    const float radius = BoundingRadius(item);
     // The six planes w ± x, w ± y, w ± z, each a row sum of the matrix.
     const glm::mat4 m = glm::transpose(viewProjection);
     for (int axis = 0; axis < 3; ++axis)
@@ -35,22 +40,47 @@ bool InClipVolume(const DrawItem& item, const glm::mat4& viewProjection) {
 
 namespace {
 
-using Key = std::pair<const engine::Mesh*, const void*>;
+// What items must share to be drawn in one batch: mesh, texture and the shading they ask for.
+using Key = std::tuple<const engine::Mesh*, const void*, bool, bool, bool>;
 
-// Appends the items, grouped by key in first-seen order, as batches.
-void AppendGrouped(const std::vector<const DrawItem*>& items, DrawPlan& plan,
+InstanceBatch BatchOf(const DrawItem& item, bool withShading) {
+    InstanceBatch b;
+    b.mesh = item.mesh;
+    if (!withShading) return b;
+    b.texture = item.texture;
+    b.unlit = item.unlit;
+    b.receiveShadows = item.receiveShadows;
+    b.waves = item.waves > 0.0f;
+    return b;
+}
+
+Key KeyOf(const InstanceBatch& b) {
+    return {b.mesh, b.texture, b.unlit, b.receiveShadows, b.waves};
+}
+
+// Appends the items, grouped by batch in the order given, as batches. Without shading the
+// batches only keep the mesh apart.
+void AppendGrouped(const std::vector<const DrawItem*>& items, bool withShading, DrawPlan& plan,
                    std::vector<InstanceBatch>& batches) {
     std::map<Key, size_t> groupOf;
     std::vector<std::vector<const DrawItem*>> groups;
     for (const DrawItem* item : items) {
-        auto [it, added] = groupOf.try_emplace(Key{item->mesh, item->texture}, groups.size());
+        auto [it, added] = groupOf.try_emplace(KeyOf(BatchOf(*item, withShading)), groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(item);
     }
     for (const auto& group : groups) {
-        batches.push_back({group.front()->mesh, group.front()->texture, plan.items.size(), group.size()});
+        InstanceBatch b = BatchOf(*group.front(), withShading);
+        b.first = plan.items.size();
+        b.count = group.size();
+        batches.push_back(b);
         for (const DrawItem* item : group) plan.items.push_back(*item);
     }
+}
+
+// The distance from the camera to the far side of the sphere around an item's bounds.
+float FarReach(const DrawItem& item, const glm::vec3& cameraPosition) {
+    return glm::length(ItemCentre(item) - cameraPosition) + BoundingRadius(item);
 }
 
 }  // namespace
@@ -58,7 +88,8 @@ void AppendGrouped(const std::vector<const DrawItem*>& items, DrawPlan& plan,
 DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPosition,
                    const PlanCulling& culling) {
     DrawPlan plan;
-    std::vector<const DrawItem*> opaque, casters;
+    std::vector<const DrawItem*> casters;
+    std::vector<std::pair<float, const DrawItem*>> opaque;
     std::vector<std::pair<float, const DrawItem*>> transparent;
     for (const DrawItem& item : items) {
         if (!item.mesh) continue;
@@ -69,23 +100,33 @@ DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPo
             const glm::vec3 d = ItemCentre(item) - cameraPosition;
             transparent.emplace_back(glm::dot(d, d), &item);
         } else {
-            opaque.push_back(&item);
+            opaque.emplace_back(FarReach(item, cameraPosition), &item);
         }
     }
     plan.items.reserve(opaque.size() + transparent.size() + casters.size());
-    AppendGrouped(opaque, plan, plan.opaque);
+    // Near to far: grouping in that order keeps each batch's items sorted and puts the batches
+    // in the order of their nearest item.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const DrawItem*> nearToFar;
+    nearToFar.reserve(opaque.size());
+    for (const auto& [reach, item] : opaque) nearToFar.push_back(item);
+    AppendGrouped(nearToFar, true, plan, plan.opaque);
 
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [distance, item] : transparent) {
-        if (!plan.transparent.empty() && plan.transparent.back().mesh == item->mesh &&
-            plan.transparent.back().texture == item->texture)
+        InstanceBatch b = BatchOf(*item, true);
+        if (!plan.transparent.empty() && KeyOf(plan.transparent.back()) == KeyOf(b)) {
             ++plan.transparent.back().count;
-        else
-            plan.transparent.push_back({item->mesh, item->texture, plan.items.size(), 1});
+        } else {
+            b.first = plan.items.size();
+            b.count = 1;
+            plan.transparent.push_back(b);
+        }
         plan.items.push_back(*item);
     }
-    AppendGrouped(casters, plan, plan.shadowCasters);
+    AppendGrouped(casters, false, plan, plan.shadowCasters);
     return plan;
 }
 

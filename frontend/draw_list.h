@@ -26,15 +26,21 @@ struct DrawItem {
 };
 
 // One instanced draw: `count` instances of one mesh and texture from `first` in DrawPlan::items.
+// Its instances share the shading they ask for, so a batch is drawn by one program made for it
+// (a software renderer pays for every branch a shader carries, taken or not).
 struct InstanceBatch {
     const engine::Mesh* mesh = nullptr;
     const void* texture = nullptr;
     size_t first = 0;
     size_t count = 0;
+    bool unlit = false;
+    bool receiveShadows = true;
+    bool waves = false;
 };
 
 struct DrawPlan {
-    // Opaque items grouped by batch, then transparent items far to near, then shadow casters.
+    // Opaque items grouped by batch, then transparent items far to near, then shadow casters
+    // (grouped by mesh alone: the map takes only depth).
     std::vector<DrawItem> items;
     std::vector<InstanceBatch> opaque;
     std::vector<InstanceBatch> transparent;  // in drawing order; neighbours merge when they share a mesh
@@ -48,14 +54,20 @@ struct PlanCulling {
     const glm::mat4* shadow = nullptr;  // the shadow map's: which casters are drawn into it
 };
 
-// Groups and sorts the frame's items. Opaque batches come in the order their mesh first
-// appears, so a frame draws the same way every time; items without a mesh are dropped.
+// Groups and sorts the frame's items; items without a mesh are dropped. Opaque items go near to
+// far, within their batch and batch by batch (ranked by their nearest item), so the depth test
+// turns away the pixels they hide before those are shaded. An item is ranked by the far side of
+// its bounds: the ground and long walls hide little and go last. Ties keep the items' order, so
+// a frame draws the same way every time.
 DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPosition,
                    const PlanCulling& culling = {});
 
 // Whether the sphere around an item's mesh bounds reaches into the clip volume of
 // `viewProjection` (the space where x, y and z run from -w to w).
 bool InClipVolume(const DrawItem& item, const glm::mat4& viewProjection);
+
+// Radius of the sphere around an item's mesh bounds, in world units (0 without a mesh).
+float BoundingRadius(const DrawItem& item);
 
 // World position of an item's mesh centre, the point transparent sorting measures from.
 glm::vec3 ItemCentre(const DrawItem& item);

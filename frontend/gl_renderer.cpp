@@ -65,12 +65,7 @@ bool GlRenderer::Init(std::string& error) {
         const char* fragment;
         const char* name;
     };
-    // The mesh program again, with the waves' shading compiled in.
-    std::string waveFragment = shaders::kMeshFragment;
-    waveFragment.insert(waveFragment.find('\n') + 1, "#define WAVES\n");
     const Source sources[] = {
-        {&meshProgram_, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
-        {&waveProgram_, shaders::kMeshVertex, waveFragment.c_str(), "waves"},
         {&shadowProgram_, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
         {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
         {&unlitProgram_, shaders::kUnlitVertex, shaders::kUnlitFragment, "unlit"},
@@ -85,7 +80,16 @@ bool GlRenderer::Init(std::string& error) {
             return false;
         }
     }
-    for (GLuint program : {meshProgram_, waveProgram_}) {
+    static_assert(kMeshProgramCount == kMeshVariants);
+    for (int variant = 0; variant < kMeshVariants; ++variant) {
+        std::string why;
+        const std::string fragment = MeshFragmentSource(variant);
+        const GLuint program = meshPrograms_[variant] =
+            BuildProgram(shaders::kMeshVertex, fragment.c_str(), why);
+        if (!program) {
+            error = "the mesh program (variant " + std::to_string(variant) + ") does not build: " + why;
+            return false;
+        }
         glUseProgram(program);
         glUniform1i(U(program, "uTexture"), 0);
         glUniform1i(U(program, "uShadowMap"), 1);
@@ -156,9 +160,10 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &gpu.indices);
     }
     for (auto& [key, gpu] : textures_) glDeleteTextures(1, &gpu.texture);
-    const GLuint programs[] = {meshProgram_,  waveProgram_, shadowProgram_, skyProgram_,
-                               unlitProgram_, uiProgram_,   layerProgram_};
+    const GLuint programs[] = {shadowProgram_, skyProgram_, unlitProgram_, uiProgram_, layerProgram_};
     for (GLuint p : programs)
+        if (p) glDeleteProgram(p);
+    for (GLuint p : meshPrograms_)
         if (p) glDeleteProgram(p);
     if (uiPlainProgram_) glDeleteProgram(uiPlainProgram_);
     if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
@@ -329,30 +334,65 @@ void GlRenderer::BindInstances(GLuint vao, size_t first) {
                               reinterpret_cast<void*>(base + 104 + c * 12));
 }
 
-glm::mat4 GlRenderer::FitShadow(const FrameView& view) const {
-    // A square around the part of the view near the camera, where shadows are worth their texels.
+glm::mat4 GlRenderer::FitShadow(const FrameView& view) {
+    // Shadows are worth their texels in the part of the view near the camera. The map's texel is
+    // that of a square 1.2 times that reach across, over the whole map.
     const float reach = std::min(view.farClip, 90.0f);
     const float radius = reach * 0.6f;
-    glm::vec3 centre = view.cameraPosition + view.cameraForward * (reach * 0.45f);
+    const glm::vec3 centre = view.cameraPosition + view.cameraForward * (reach * 0.45f);
     const glm::vec3 dir = glm::normalize(view.lightDirection);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 lightView = glm::lookAt(centre - dir * radius * 2.0f, centre, up);
-    // Snap the centre to whole texels so shadows do not shimmer as the camera turns.
+    const glm::mat4 lightView = glm::lookAt(centre - dir * radius * 2.0f, centre, up);
     const float texel = 2.0f * radius / static_cast<float>(shadowSize_);
-    glm::vec4 origin = lightView * glm::vec4(centre, 1.0f);
-    const glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
-    lightView = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * lightView;
-    const glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 5.0f);
-    return projection * lightView;
+
+    // A shadow falls along the light, so only what lies over the seen part of the view, as the
+    // light sees it, can darken anything on screen: the map covers the view up to `reach` from
+    // the light's side, within that square, and its other texels are left alone.
+    const glm::vec2 centreXy(lightView * glm::vec4(centre, 1.0f));
+    glm::vec2 lo = centreXy + radius, hi = centreXy - radius;
+    const glm::mat4 toWorld = glm::inverse(view.projection * view.view);
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f}) {
+                const glm::vec4 h = toWorld * glm::vec4(x, y, z, 1.0f);
+                glm::vec3 p = std::abs(h.w) > 1e-12f ? glm::vec3(h) / h.w : view.cameraPosition;
+                const float depth = glm::dot(p - view.cameraPosition, view.cameraForward);
+                if (depth > reach) p = view.cameraPosition + (p - view.cameraPosition) * (reach / depth);
+                const glm::vec2 q(lightView * glm::vec4(p, 1.0f));
+                lo = glm::min(lo, q);
+                hi = glm::max(hi, q);
+            }
+    // Room for the filter's reach, then on a grid of texels fixed in the world, so the shadows do
+    // not shimmer as the camera moves.
+    lo = glm::max(lo - texel * 3.0f, centreXy - radius);
+    hi = glm::min(hi + texel * 3.0f, centreXy + radius);
+    const glm::vec2 grid(lightView * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    lo = grid + glm::floor((lo - grid) / texel) * texel;
+    const glm::ivec2 texels =
+        glm::clamp(glm::ivec2(glm::ceil((hi - lo) / texel)), glm::ivec2(1), glm::ivec2(shadowSize_));
+    hi = lo + glm::vec2(texels) * texel;
+    shadowTexels_ = texels;
+    return glm::ortho(lo.x, hi.x, lo.y, hi.y, 0.1f, radius * 5.0f) * lightView;
 }
 
 void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowSize_, shadowSize_);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    glViewport(0, 0, shadowTexels_.x, shadowTexels_.y);
+    // The filter may reach a texel past the part in use.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, std::min(shadowTexels_.x + 2, shadowSize_), std::min(shadowTexels_.y + 2, shadowSize_));
     glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    // Only the faces turned to the light: of a closed mesh they are the nearest to it anyway, and
+    // the ground's underside alone would fill the whole map again. The light's matrices keep the
+    // handedness the camera's flip turns round, so its front faces run anticlockwise.
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadowProgram_);
@@ -367,6 +407,9 @@ void GlRenderer::DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewPro
         ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    shadowFrame_ = frame_;
 }
 
 void GlRenderer::DrawSky(const FrameView& view) {
@@ -395,24 +438,33 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     // Hemisphere light: the sky's tint from above, a darker bounce from the ground below.
     const glm::vec3 skyLight = glm::mix(v.ambient, v.skyZenith, 0.2f) * 1.1f;
     const glm::vec3 groundLight = glm::mix(v.ambient, v.skyGround, 0.3f) * 0.6f;
-    for (GLuint program : {meshProgram_, waveProgram_}) {
+    const auto linear = [](glm::vec3 c) { return c * c; };
+    const glm::vec3 lightDirection = glm::normalize(v.lightDirection);
+    const float fogScale = 1.0f / std::max(v.fogEnd - v.fogStart, 0.001f);
+    // The light's clip space squeezed onto the part of the map in use, from its corner.
+    const glm::vec2 extent = glm::vec2(shadowTexels_) / static_cast<float>(shadowSize_);
+    const glm::mat4 toShadowMap = glm::translate(glm::mat4(1.0f), glm::vec3(extent - 1.0f, 0.0f)) *
+                                  glm::scale(glm::mat4(1.0f), glm::vec3(extent, 1.0f)) * lightViewProjection;
+    // A program's frame uniforms are set the first time it draws in a frame.
+    auto use = [&](GLuint program, int variant) {
         glUseProgram(program);
+        if (meshProgramFrame_[variant] == frame_) return;
+        meshProgramFrame_[variant] = frame_;
         glUniformMatrix4fv(U(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniformMatrix4fv(U(program, "uLightViewProjection"), 1, GL_FALSE,
-                           glm::value_ptr(lightViewProjection));
-        glUniform3fv(U(program, "uLightDirection"), 1, glm::value_ptr(glm::normalize(v.lightDirection)));
-        glUniform3fv(U(program, "uLightColor"), 1, glm::value_ptr(v.lightColor));
-        glUniform3fv(U(program, "uSkyLight"), 1, glm::value_ptr(skyLight));
-        glUniform3fv(U(program, "uGroundLight"), 1, glm::value_ptr(groundLight));
+        glUniformMatrix4fv(U(program, "uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(toShadowMap));
+        glUniform2fv(U(program, "uShadowExtent"), 1, glm::value_ptr(extent));
+        glUniform3fv(U(program, "uLightDirection"), 1, glm::value_ptr(lightDirection));
+        glUniform3fv(U(program, "uLightColor"), 1, glm::value_ptr(linear(v.lightColor)));
+        glUniform3fv(U(program, "uSkyLight"), 1, glm::value_ptr(linear(skyLight)));
+        glUniform3fv(U(program, "uGroundLight"), 1, glm::value_ptr(linear(groundLight)));
         glUniform3fv(U(program, "uCameraPosition"), 1, glm::value_ptr(v.cameraPosition));
-        glUniform3fv(U(program, "uFogColor"), 1, glm::value_ptr(v.skyHorizon));
-        glUniform2f(U(program, "uFog"), v.fogStart, v.fogEnd);
+        glUniform3fv(U(program, "uFogColor"), 1, glm::value_ptr(linear(v.skyHorizon)));
+        glUniform2f(U(program, "uFog"), v.fogStart, fogScale);
         glUniform1f(U(program, "uTime"), v.time);
         glUniform1f(U(program, "uShadowStrength"), v.shadowStrength);
-        glUniform1i(U(program, "uShadows"), v.shadows ? 1 : 0);
-        glUniform2f(U(program, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_),
-                    1.0f / static_cast<float>(shadowSize_));
-    }
+    };
+    // Shadows are looked up only where the map was drawn this frame and darkens anything.
+    const bool shadowed = v.shadows && v.shadowStrength > 0.0f && shadowFrame_ == frame_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -425,22 +477,22 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    // Surfaces with waves get a program of their own: a software renderer runs every branch of
-    // a shader, so the plain one must not carry the waves' work.
     GLuint current = 0;
     auto drawBatches = [&](const std::vector<InstanceBatch>& batches) {
         for (const InstanceBatch& b : batches) {
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
-            const auto first = plan.items.begin() + static_cast<std::ptrdiff_t>(b.first);
-            const bool waves = std::any_of(first, first + static_cast<std::ptrdiff_t>(b.count),
-                                           [](const DrawItem& item) { return item.waves > 0.0f; });
-            const GLuint program = waves ? waveProgram_ : meshProgram_;
-            if (program != current) glUseProgram(current = program);
-            glBindTexture(GL_TEXTURE_2D, TextureFor(scene, b.texture));
+            const GLuint texture = TextureFor(scene, b.texture);
             const auto data = b.texture ? scene.textures.find(b.texture) : scene.textures.end();
             const float tile = data != scene.textures.end() ? data->second.tileSize : 0.0f;
-            glUniform1f(U(program, "uTexScale"), tile > 0.0f ? 1.0f / tile : 0.0f);
+            const MeshTexturing texturing = texture == whiteTexture_ ? MeshTexturing::kPlain
+                                            : tile > 0.0f            ? MeshTexturing::kTiled
+                                                                     : MeshTexturing::kUv;
+            const int variant = MeshVariant(texturing, b.unlit, shadowed && b.receiveShadows, b.waves);
+            const GLuint program = meshPrograms_[variant];
+            if (program != current) use(current = program, variant);
+            if (texturing != MeshTexturing::kPlain) glBindTexture(GL_TEXTURE_2D, texture);
+            if (texturing == MeshTexturing::kTiled) glUniform1f(U(program, "uTexScale"), 1.0f / tile);
             BindInstances(gpu->vao, b.first);
             glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));

@@ -72,7 +72,7 @@ class GlRenderer {
     void Evict();
     void UploadInstances(const DrawPlan& plan);
     void BindInstances(GLuint vao, size_t first);
-    glm::mat4 FitShadow(const FrameView& view) const;
+    glm::mat4 FitShadow(const FrameView& view);
     void DrawShadows(const DrawPlan& plan, const glm::mat4& lightViewProjection);
     void DrawSky(const FrameView& view);
     void DrawMeshes(const FrameScene& scene, const DrawPlan& plan, const glm::mat4& lightViewProjection);
@@ -86,8 +86,7 @@ class GlRenderer {
     // With stage timing on: waits for the GL and books the time since the last mark to `slot`.
     void EndStage(double& slot);
 
-    GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0,
-           layerProgram_ = 0, waveProgram_ = 0;
+    GLuint shadowProgram_ = 0, skyProgram_ = 0, unlitProgram_ = 0, uiProgram_ = 0, layerProgram_ = 0;
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
@@ -96,7 +95,7 @@ class GlRenderer {
     GLuint uiVao_ = 0, uiBuffer_ = 0;
     size_t uiCapacity_ = 0;
     GLuint shadowFbo_ = 0, shadowMap_ = 0;
-    int shadowSize_ = 2048;
+    int shadowSize_ = 1024;
     GLuint whiteTexture_ = 0;
     // The quarter-size layer large particles are blended in.
     static constexpr int kLayerDivisor = 4;
@@ -117,6 +116,15 @@ class GlRenderer {
     StageTimes stageTimes_;
     std::chrono::steady_clock::time_point stageStart_;
     std::vector<float> scratch_;
+
+    // The mesh program's variants (see MeshVariant), and the frame each last had its frame's
+    // uniforms set; the frame the shadow map was last drawn in.
+    static constexpr int kMeshProgramCount = 15;
+    GLuint meshPrograms_[kMeshProgramCount] = {};
+    uint64_t meshProgramFrame_[kMeshProgramCount] = {};
+    uint64_t shadowFrame_ = 0;
+    // The corner of the shadow map the last fit uses, in texels.
+    glm::ivec2 shadowTexels_{1024};
 
     // The canvas's own programs: quads without a texture skip the fetch.
     bool InitUiPrograms(std::string& error);

@@ -54,11 +54,32 @@ GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error
     return p;
 }
 
+int MeshVariant(MeshTexturing texturing, bool unlit, bool shadowed, bool waves) {
+    const int lighting = unlit ? 0 : 1 + (shadowed ? 1 : 0) + (waves ? 2 : 0);
+    return static_cast<int>(texturing) * kMeshLightings + lighting;
+}
+
+std::string MeshFragmentSource(int variant) {
+    static const char* const kTexturing[] = {"", "#define TEXTURE_UV\n", "#define TEXTURE_TILED\n"};
+    static const char* const kLighting[] = {"#define UNLIT\n", "", "#define SHADOWED\n", "#define WAVES\n",
+                                            "#define SHADOWED\n#define WAVES\n"};
+    std::string source = shaders::kMeshFragment;
+    if (variant < 0 || variant >= kMeshVariants) return source;
+    source.insert(source.find('\n') + 1,
+                  std::string(kTexturing[variant / kMeshLightings]) + kLighting[variant % kMeshLightings]);
+    return source;
+}
+
 namespace shaders {
 
-// Instanced lit meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
-// receives shadows, unlit, wave height), the normals' matrix (11-13). The upward faces of a surface with
-// waves ripple with uTime: only their shading moves, so neighbouring surfaces meet without cracks.
+// Instanced meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
+// receives shadows, unlit, wave height), the normals' matrix (11-13). The shading a batch asks
+// for is compiled in, one program per variant (see kMeshVariantDefines), rather than branched on
+// per pixel: a software renderer pays for every branch a shader carries. The upward faces of a
+// surface with waves ripple with uTime: only their shading moves, so neighbouring surfaces meet
+// without cracks. Colours are authored as seen on screen; light adds up in linear values. A gamma
+// of 2 (a square and a square root) stands in for the display curve: close, and cheap on software
+// renderers. The light, sky, ground and fog colours come in already squared.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -75,18 +96,19 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vEmission;
-out vec4 vLightSpace;
-flat out vec3 vFlags;
+flat out vec3 vEmission;
+out vec3 vLightSpace;
+flat out float vWaveHeight;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = iNormal * aNormal;
     vUv = aUv;
     vColor = aColor * iColor;
-    vEmission = iEmission;
-    vLightSpace = uLightViewProjection * world;
-    vFlags = iFlags;
+    vEmission = iEmission * iEmission;
+    // The light's projection is orthographic: no divide.
+    vLightSpace = (uLightViewProjection * world).xyz * 0.5 + 0.5;
+    vWaveHeight = iFlags.z;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -96,9 +118,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vEmission;
-in vec4 vLightSpace;
-flat in vec3 vFlags;
+flat in vec3 vEmission;
+in vec3 vLightSpace;
+flat in float vWaveHeight;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
 uniform float uTexScale;
@@ -108,13 +130,13 @@ uniform vec3 uSkyLight;
 uniform vec3 uGroundLight;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
-uniform vec2 uFog;
+uniform vec2 uFog;  // where fog starts, and one over the distance it takes to close in
 uniform float uShadowStrength;
-uniform int uShadows;
-uniform vec2 uShadowTexel;
+uniform vec2 uShadowExtent;  // the corner of the map in use this frame
 uniform float uTime;
 out vec4 fragColor;
 
+#ifdef WAVES
 // The slope of a slow swell and of finer ripples that travel across it, times the wave height.
 vec2 WaveSlope(vec2 p, float t, float h) {
     vec2 g = vec2(0.21, 0.13) * cos(dot(p, vec2(0.21, 0.13)) + t * 1.1) * 0.5;
@@ -125,68 +147,67 @@ vec2 WaveSlope(vec2 p, float t, float h) {
     g += vec2(2.71, -1.93) * cos(dot(p, vec2(2.71, -1.93)) + t * 3.1) * 0.08;
     return g * h;
 }
+#endif
 
-// Colours are authored as seen on screen; light adds up in linear values. A gamma of 2 (a square
-// and a square root) stands in for the display curve: close, and cheap on software renderers.
-vec3 ToLinear(vec3 c) { return c * c; }
-
+#ifdef SHADOWED
 float Lit() {
-    vec3 p = vLightSpace.xyz / vLightSpace.w * 0.5 + 0.5;
-    if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
-    // Four filtered taps spread as wide as a 3x3 grid a texel and a half apart: a soft edge
-    // without a blur pass, at under half the samples (a software renderer pays for each).
-    vec2 d = uShadowTexel * 1.25;
-    float z = p.z - 0.0015;
-    return (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
-            texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z))) *
-           0.25;
+    vec3 p = vLightSpace;
+    if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > uShadowExtent.x || p.y > uShadowExtent.y) return 1.0;
+    // One filtered tap: its four compared texels, a tenth of a metre each, give as soft an edge
+    // as four taps on a map twice as fine, at a quarter of the samples (a software renderer pays
+    // for each, on every pixel that takes shadows).
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
+#endif
 
+#ifdef TEXTURE_TILED
 // Tiling textures are painted by world position along the face's main axis, so scaled boxes
-// and fragments keep the texture's size in metres; others follow the mesh's coordinates.
-vec4 Surface(vec3 n) {
-    if (uTexScale <= 0.0) return texture(uTexture, vUv);
+// and fragments keep the texture's size in metres.
+vec4 Tiled(vec3 n) {
     vec3 a = abs(n);
     vec3 p = vWorld * uTexScale;
     vec2 uv = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
     return texture(uTexture, uv);
 }
+#endif
 
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec4 base = vColor * Surface(n);
-    vec3 albedo = ToLinear(base.rgb);
-    vec3 color;
-    if (vFlags.y > 0.5) {
-        color = albedo;
-    } else {
-#ifdef WAVES
-        bool open = vFlags.z > 0.0 && n.y > 0.5;
-        if (open) {
-            vec2 g = WaveSlope(vWorld.xz, uTime, vFlags.z) * 5.0;
-            n = normalize(vec3(-g.x, 1.0, -g.y));
-        }
+    vec4 base = vColor;
+#if defined(TEXTURE_UV)
+    base *= texture(uTexture, vUv);
+#elif defined(TEXTURE_TILED)
+    base *= Tiled(n);
 #endif
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        float shadow = 1.0;
-        if (uShadows != 0 && vFlags.x > 0.5 && diffuse > 0.0) shadow = mix(1.0, Lit(), uShadowStrength);
-        vec3 ambient = mix(ToLinear(uGroundLight), ToLinear(uSkyLight), n.y * 0.5 + 0.5);
-        color = albedo * (ambient + ToLinear(uLightColor) * diffuse * shadow);
+    vec3 color = base.rgb * base.rgb;
+#ifndef UNLIT
 #ifdef WAVES
-        if (open) {
-            // Glints of the light and a surface that turns to a mirror of the sky at low angles.
-            vec3 view = normalize(uCameraPosition - vWorld);
-            float glint = pow(max(dot(n, normalize(view - uLightDirection)), 0.0), 60.0);
-            float fresnel = pow(1.0 - max(dot(n, view), 0.0), 4.0);
-            color = mix(color, ToLinear(uFogColor), fresnel * 0.5) + ToLinear(uLightColor) * glint * 0.7;
-            base.a = clamp(base.a + fresnel * 0.35 + glint, 0.0, 1.0);
-        }
-#endif
+    bool open = vWaveHeight > 0.0 && n.y > 0.5;
+    if (open) {
+        vec2 g = WaveSlope(vWorld.xz, uTime, vWaveHeight) * 5.0;
+        n = normalize(vec3(-g.x, 1.0, -g.y));
     }
-    color += ToLinear(vEmission);
-    float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    color = mix(color, ToLinear(uFogColor), fog * fog);
+#endif
+    float direct = max(dot(n, -uLightDirection), 0.0);
+#ifdef SHADOWED
+    direct *= mix(1.0, Lit(), uShadowStrength);
+#endif
+    color *= mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uLightColor * direct;
+#ifdef WAVES
+    if (open) {
+        // Glints of the light and a surface that turns to a mirror of the sky at low angles.
+        vec3 view = normalize(uCameraPosition - vWorld);
+        float glint = pow(max(dot(n, normalize(view - uLightDirection)), 0.0), 60.0);
+        float fresnel = pow(1.0 - max(dot(n, view), 0.0), 4.0);
+        color = mix(color, uFogColor, fresnel * 0.5) + uLightColor * glint * 0.7;
+        base.a = clamp(base.a + fresnel * 0.35 + glint, 0.0, 1.0);
+    }
+#endif
+#endif
+    color += vEmission;
+    float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) * uFog.y, 0.0, 1.0);
+    color = mix(color, uFogColor, fog * fog);
     fragColor = vec4(sqrt(max(color, vec3(0.0))), base.a);
 }
 )";

@@ -9,13 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/content/content_library.h"
-#include "engine/core/engine.h"
 #include "engine/media/audio_clip.h"
 #include "engine/media/audio_device.h"
-#include "engine/sdk/platform.h"
-#include "engine/store/memory_store.h"
 #include "frontend/autoplay_driver.h"
+#include "tests/game/gameplay_scene_fixture.h"
 
 namespace {
 
@@ -32,19 +29,13 @@ std::set<std::string> ContentSoundIds() {
     return ids;
 }
 
-TEST(HeadlessSounds, AnAutoplayRunPlaysSoundsButSynthesisesNone) {
-    engine::ContentLibrary content(BARRAGE_CONTENT_DIR);
-    engine::MemoryStore store;
-    engine::Engine engine(engine::EngineOptions{7});
-    engine.SetStore(&store);
-    engine.SetContent(&content);
-    content.ApplyProject(engine.layers());
-    std::shared_ptr<engine::CallRecorder> recorder;
-    engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), engine.services());
+class HeadlessSounds : public testing_support::GameplaySceneFixture {};
+
+TEST_F(HeadlessSounds, AnAutoplayRunPlaysSoundsButSynthesisesNone) {
     frontend::AutoplayDriver autoplay(engine);
     engine.input().SetDriver(&autoplay);
     engine.LoadScene(content.firstScene());
-    while (engine.time().now < 15.0) engine.RunFrame();
+    RunFor(15.0);
     engine.input().SetDriver(nullptr);
 
     const auto* device = dynamic_cast<engine::NullAudioDevice*>(&engine::AudioDeviceOf(engine));

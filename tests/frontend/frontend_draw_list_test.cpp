@@ -27,7 +27,7 @@ class FrontendDrawList : public ::testing::Test {
 };
 
 TEST_F(FrontendDrawList, OpaqueItemsShareOneBatchPerMeshAndTexture) {
-    // Interleaved meshes and textures: the batches come in first-seen order and hold every copy.
+    // Interleaved meshes and textures, lined up away from the camera: each batch holds every copy.
     std::vector<DrawItem> items = {At(box, {0, 0, 1}),    At(sphere, {0, 0, 2}),
                                    At(box, {0, 0, 3}),    At(box, {0, 0, 4}, false, &textureA),
                                    At(sphere, {0, 0, 5}), At(box, {0, 0, 6})};
@@ -46,6 +46,58 @@ TEST_F(FrontendDrawList, OpaqueItemsShareOneBatchPerMeshAndTexture) {
     EXPECT_FLOAT_EQ(plan.items[boxes.first + 1].model[3].z, 3.0f);
     EXPECT_FLOAT_EQ(plan.items[boxes.first + 2].model[3].z, 6.0f);
     EXPECT_TRUE(plan.transparent.empty());
+}
+
+TEST_F(FrontendDrawList, OpaqueItemsGoNearToFarWithLargeOnesLast) {
+    // Boxes at 10 m and 2 m, a sphere at 5 m, and a textured ground slab under the camera: the
+    // slab's far side is 70 m off, so it goes last though its centre is the nearest.
+    std::vector<DrawItem> items = {At(box, {0, 0, 10}), At(sphere, {0, 0, 5}), At(box, {0, 0, 2}),
+                                   At(box, {0, -1, 0}, false, &textureA)};
+    items[3].model = glm::scale(items[3].model, glm::vec3(100, 1, 100));
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.opaque.size(), 3u);
+    EXPECT_EQ(plan.opaque[0].mesh, &box);
+    ASSERT_EQ(plan.opaque[0].count, 2u);
+    EXPECT_FLOAT_EQ(plan.items[plan.opaque[0].first].model[3].z, 2.0f);
+    EXPECT_FLOAT_EQ(plan.items[plan.opaque[0].first + 1].model[3].z, 10.0f);
+    EXPECT_EQ(plan.opaque[1].mesh, &sphere);
+    EXPECT_EQ(plan.opaque[2].texture, &textureA);
+    // From the far end the boxes turn round.
+    const frontend::DrawPlan back = frontend::PlanDraws(items, glm::vec3(0, 0, 12));
+    EXPECT_FLOAT_EQ(back.items[back.opaque[0].first].model[3].z, 10.0f);
+}
+
+TEST_F(FrontendDrawList, BatchesKeepApartWhatIsShadedApart) {
+    // One mesh and texture; each item asks for other shading, the last two for the same.
+    std::vector<DrawItem> items(5, At(box, {0, 0, 3}, false, &textureA));
+    items[1].unlit = true;
+    items[2].receiveShadows = false;
+    items[3].waves = 0.2f;
+    items[4].waves = 0.4f;
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.opaque.size(), 4u);
+    for (const InstanceBatch& b : plan.opaque) {
+        for (size_t i = b.first; i < b.first + b.count; ++i) {
+            const DrawItem& item = plan.items[i];
+            EXPECT_EQ(item.unlit, b.unlit);
+            EXPECT_EQ(item.receiveShadows, b.receiveShadows);
+            EXPECT_EQ(item.waves > 0.0f, b.waves);
+        }
+    }
+    EXPECT_EQ(plan.opaque.back().count, 2u) << "the two wave heights share a program";
+    // The shadow map takes depth alone: one batch for the mesh, whatever the texture or shading.
+    items.push_back(At(box, {0, 0, 4}));
+    const frontend::DrawPlan withPlain = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(withPlain.shadowCasters.size(), 1u);
+    EXPECT_EQ(withPlain.shadowCasters[0].count, 6u);
+    // Neighbouring transparent copies merge only when shaded alike.
+    std::vector<DrawItem> glass = {At(box, {0, 0, 9}, true), At(box, {0, 0, 8}, true),
+                                   At(box, {0, 0, 7}, true)};
+    glass[2].unlit = true;
+    const frontend::DrawPlan seeThrough = frontend::PlanDraws(glass, glm::vec3(0.0f));
+    ASSERT_EQ(seeThrough.transparent.size(), 2u);
+    EXPECT_EQ(seeThrough.transparent[0].count, 2u);
+    EXPECT_TRUE(seeThrough.transparent[1].unlit);
 }
 
 TEST_F(FrontendDrawList, ThousandsOfCopiesAreOneInstancedBatch) {
