@@ -23,9 +23,9 @@ void BM_RenderFight(benchmark::State& state) {
     bench_support::HeadlessGame game({.fullLoadout = true, .level = 2});
     engine::Engine& engine = game.engine;
     game.Start();
-    // Into the fight: play starts about a second after the level loads; twelve seconds later
-    // arrows, grenades and reinforcements are all out.
-    if (!game.PlayFor(12.0)) {
+    // Into the fight: four seconds of play is its height, with arrows, grenades and reinforcements
+    // all out (by twelve the level is won).
+    if (!game.PlayFor(4.0)) {
         state.SkipWithError("play never started");
         return;
     }

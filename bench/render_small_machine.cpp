@@ -25,18 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/content/content_library.h"
 #include "engine/core/engine.h"
 #include "engine/media/mesh.h"
-#include "engine/sdk/platform.h"
-#include "engine/store/memory_store.h"
-#include "frontend/autoplay_driver.h"
 #include "frontend/egl_context.h"
 #include "frontend/gl_renderer.h"
 #include "frontend/scene_collect.h"
-#include "game/flow/game_keys.h"
-#include "game/flow/game_manager.h"
-#include "game/levels/level_manager.h"
+#include "headless_game.h"
 
 namespace {
 
@@ -106,19 +100,12 @@ struct Gl {
 // with a renderer of its own. The game keeps one manager per process, so one fight lives at a
 // time.
 struct Fight {
-    engine::MemoryStore store;
-    engine::ContentLibrary content{BARRAGE_CONTENT_DIR};
-    std::unique_ptr<engine::Engine> engine;
-    std::shared_ptr<engine::CallRecorder> recorder;
-    std::unique_ptr<frontend::AutoplayDriver> driver;
+    std::unique_ptr<bench_support::HeadlessGame> game;
     std::unique_ptr<frontend::GlRenderer> renderer;
     frontend::SceneCollector collector;
     frontend::FrameScene scene;
 
-    ~Fight() {
-        renderer.reset();
-        if (engine) engine->input().SetDriver(nullptr);
-    }
+    ~Fight() { renderer.reset(); }
 
     static std::unique_ptr<Fight>& Current() {
         static std::unique_ptr<Fight> fight;
@@ -132,38 +119,13 @@ struct Fight {
 
     static std::unique_ptr<Fight> Start(bool fullLoadout, double seconds) {
         auto f = std::make_unique<Fight>();
-        {
-            engine::Engine first;
-            first.SetStore(&f->store);
-            first.CreateObject("GameKeys").AddComponent<game::GameKeys>();
-        }
-        if (fullLoadout) {
-            f->store.SetInt("WeaponLockStatus2", 1);
-            f->store.SetInt("WeaponLockStatus3", 1);
-            f->store.SetString("CurrentSelectedWeapons", R"({"Weapons":[0,1,2,3]})");
-        }
-        f->engine = std::make_unique<engine::Engine>(engine::EngineOptions{7});
-        engine::Engine& e = *f->engine;
-        e.SetStore(&f->store);
-        e.SetContent(&f->content);
-        f->content.ApplyProject(e.layers());
-        engine::InstallPlatform(engine::MakeRecordingPlatform(f->recorder), e.services());
-        e.services().Set(std::make_shared<game::LevelChoice>(game::LevelChoice{2}));
-        f->driver = std::make_unique<frontend::AutoplayDriver>(e);
-        e.input().SetDriver(f->driver.get());
-        e.LoadScene(f->content.firstScene());
-        double playedSince = -1.0;
-        while (e.time().now < 120.0) {
-            e.RunFrame();
-            const game::GameManager* gm = game::GameManager::instance;
-            if (gm && gm->IsGamePlayState() && playedSince < 0.0) playedSince = e.time().now;
-            if (playedSince >= 0.0 && e.time().now - playedSince >= seconds) {
-                std::string error;
-                f->renderer = frontend::GlRenderer::Create(error);
-                return f->renderer ? std::move(f) : nullptr;
-            }
-        }
-        return nullptr;
+        f->game = std::make_unique<bench_support::HeadlessGame>(
+            bench_support::HeadlessGameOptions{.fullLoadout = fullLoadout, .level = 2});
+        f->game->Start();
+        if (!f->game->PlayFor(seconds)) return nullptr;
+        std::string error;
+        f->renderer = frontend::GlRenderer::Create(error);
+        return f->renderer ? std::move(f) : nullptr;
     }
 };
 
@@ -227,10 +189,10 @@ void BM_Frame(benchmark::State& state) {
     if (!Prepare(state, gl, fight)) return;
     std::vector<double> frame, readback, offscreen, cover, cpu;
     for (auto _ : state) {
-        fight->engine->RunFrame();
+        fight->game->engine.RunFrame();
         const double c0 = ProcessCpuMs();
         const auto t0 = Clock::now();
-        fight->collector.Collect(*fight->engine, {kWidth, kHeight}, fight->scene);
+        fight->collector.Collect(fight->game->engine, {kWidth, kHeight}, fight->scene);
         fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
         glFinish();
         const auto t1 = Clock::now();
@@ -275,10 +237,10 @@ void BM_Stages(benchmark::State& state) {
     std::vector<double> collect, total;
     fight->renderer->SetStageTiming(true);
     for (auto _ : state) {
-        fight->engine->RunFrame();
+        fight->game->engine.RunFrame();
         glFinish();
         const auto t0 = Clock::now();
-        fight->collector.Collect(*fight->engine, {kWidth, kHeight}, fight->scene);
+        fight->collector.Collect(fight->game->engine, {kWidth, kHeight}, fight->scene);
         const auto t1 = Clock::now();
         fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
         const auto t2 = Clock::now();
@@ -294,11 +256,12 @@ void BM_Stages(benchmark::State& state) {
     SceneCounters(state, *fight);
 }
 
-// Mid-fight: the full loadout twelve seconds in, the arrow pool in use and reinforcements in.
-// Normal combat: the first-run bow five seconds in.
+// Mid-fight: the full loadout four seconds in, at the height of the fight (some 200 arrows,
+// grenades and nukes out, the reinforcements in; by twelve seconds the level is won and the
+// frame is the level-complete screen). Normal combat: the first-run bow five seconds in.
 #define FIGHT_CASES(b)         \
     b->ArgNames({"full", "s"}) \
-        ->Args({1, 12})        \
+        ->Args({1, 4})         \
         ->Args({0, 5})         \
         ->Iterations(kFrames)  \
         ->UseManualTime()      \
