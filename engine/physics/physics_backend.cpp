@@ -1063,6 +1063,7 @@ ColliderRec* Backend::ColliderOf(const btCollisionObject* o, int childIndex) con
 void Backend::StepWorld(float dt) {
     if (beforeStep) beforeStep();
     world->stepSimulation(dt, 0, dt);
+    if (afterStep) afterStep();
 }
 
 void Backend::GatherContacts() {
