@@ -415,7 +415,10 @@ Backend::~Backend() {
     for (auto* list : {&bodies, &parkedBodies})
         for (auto& b : *list) {
             if (b->inWorld) world->removeRigidBody(b->bt);
-            if (b->rb) b->rb->rec_.rec = nullptr;
+            if (b->rb) {
+                b->rb->rec_.rec = nullptr;
+                b->rb->bt_.rec = nullptr;
+            }
             delete b->bt;
             delete b->compound;
         }
@@ -469,6 +472,7 @@ BodyRec* Backend::CreateBody(RigidBody& rb) {
     b->bt->setFlags(b->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b->dirty = true;
     rb.rec_.rec = b;
+    rb.bt_.rec = b->bt;
     b->index = bodies.size();
     bodies.push_back(std::move(rec));
     orderDirty = true;
@@ -498,7 +502,10 @@ void Backend::DestroyBody(BodyRec& b) {
         reattach.push_back(c);
     }
     if (b.inWorld) world->removeRigidBody(b.bt);
-    if (b.rb) b.rb->rec_.rec = nullptr;
+    if (b.rb) {
+        b.rb->rec_.rec = nullptr;
+        b.rb->bt_.rec = nullptr;
+    }
     delete b.bt;
     delete b.compound;
     Erase(b.parked ? parkedBodies : bodies, b);  // b is gone from here on
