@@ -7,9 +7,10 @@
 // nuke, stepped for 600 frames.
 //
 // The bare library (raw_peak.h) steps the same bodies in the same process, alternately: just
-// before each of the engine's steps it is brought to the engine world's state and takes its own
-// step, and after each frame it is brought to the world's state again and asks the frame's queries. Its time
-// is taken out of the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, and
+// before each of the engine's steps it is brought to the engine world's state, and takes its own
+// step just before the engine's on even frames and just after it on odd ones; after each frame it
+// is brought to the world's state again and asks the frame's queries. Its time is taken out of
+// the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, and
 // heap allocations per frame (ours through operator new, the library's through its allocator hook).
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
@@ -188,22 +189,32 @@ void BM_PeakScene(benchmark::State& state) {
     queries.reserve(1 << 16);
     ours.queryLog = &queries;
 
-    // Inside the engine's step: the library's share, to be taken out of the engine's frame.
+    // Around the engine's step: the library's share, to be taken out of the engine's frame. The
+    // mirror is brought to the world's state just before the step; then the two steps follow each
+    // other, the sides taking turns to go first. The mirror pass walks both worlds' objects, so
+    // the side stepping first finds its data in the cache and the other finds it pushed out by
+    // the first one's step; always letting the bare side go first handed it that every frame.
     Clock::duration rawInFrame{}, hookInFrame{};
     uint64_t hookNew = 0, hookBullet = 0, rawBullet = 0;
-    ours.beforeStep = [&] {
+    bool rawFirst = true;
+    const auto hook = [&](bool sync, bool step) {
         const Clock::time_point t0 = Clock::now();
         const uint64_t n0 = gNew.load(), b0 = gBullet.load();
-        raw.Sync(*ours.world);
-        const uint64_t b1 = gBullet.load();
-        const Clock::time_point t1 = Clock::now();
-        raw.Step(kStep);
-        const Clock::time_point t2 = Clock::now();
-        rawBullet += gBullet.load() - b1;
-        rawInFrame += t2 - t1;
-        hookInFrame += t2 - t0;
+        if (sync) raw.Sync(*ours.world);
+        if (step) {
+            const uint64_t b1 = gBullet.load();
+            const Clock::time_point t1 = Clock::now();
+            raw.Step(kStep);
+            rawInFrame += Clock::now() - t1;
+            rawBullet += gBullet.load() - b1;
+        }
+        hookInFrame += Clock::now() - t0;
         hookNew += gNew.load() - n0;
         hookBullet += gBullet.load() - b0;
+    };
+    ours.beforeStep = [&] { hook(true, rawFirst); };
+    ours.afterStep = [&] {
+        if (!rawFirst) hook(false, true);
     };
 
     std::vector<double> oursMs, rawMs;
@@ -217,6 +228,7 @@ void BM_PeakScene(benchmark::State& state) {
         rawMs.clear();
         oursNew = oursBullet = rawBullet = 0;
         for (int f = 0; f < kFrames; ++f) {
+            rawFirst = f % 2 == 0;
             queries.clear();
             rawInFrame = hookInFrame = {};
             hookNew = hookBullet = 0;
@@ -240,6 +252,7 @@ void BM_PeakScene(benchmark::State& state) {
         }
     }
     ours.beforeStep = nullptr;
+    ours.afterStep = nullptr;
     ours.queryLog = nullptr;
 
     const double frames = double(oursMs.size());
@@ -259,6 +272,17 @@ void BM_PeakScene(benchmark::State& state) {
     state.counters["bodies_in_world"] = double(peak.engine.physics().objectCount());
     state.counters["bare_objects"] = double(raw.objectCount());
     state.counters["parked"] = double(peak.engine.physics().parkedCount());
+    // Each order on its own: how much going first is worth to either side.
+    for (const bool bareFirst : {true, false}) {
+        std::vector<double> o, r;
+        for (size_t f = bareFirst ? 0 : 1; f < oursMs.size(); f += 2) {
+            o.push_back(oursMs[f]);
+            r.push_back(rawMs[f]);
+        }
+        const double m = Percentile(r, 50);
+        state.counters[bareFirst ? "ratio_median_bare_first" : "ratio_median_engine_first"] =
+            m > 0 ? Percentile(o, 50) / m : 0.0;
+    }
     benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_PeakScene)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <utility>
 
@@ -213,6 +214,16 @@ void Erase(std::vector<std::unique_ptr<T>>& from, T& rec) {
     if (i < from.size()) from[i]->index = i;
 }
 
+// A body's own object carries what the pair rule needs of it in its second user index: its
+// object's layer, or kNoPairs while it has no solid. Sync writes it for every body and a rebuild
+// for the one rebuilt, both before each step, and nothing in a step changes a layer or a solid.
+constexpr int kNoPairs = std::numeric_limits<int>::min();
+
+void NotePairRule(BodyRec& b) {
+    const int v = b.solids == 0 ? kNoPairs : (b.rb ? b.rb->object().layer : -1);
+    if (b.bt->getUserIndex2() != v) b.bt->setUserIndex2(v);
+}
+
 Side Describe(const btCollisionObject* o) {
     Side s;
     if (o->getUserIndex() == kBodyObject) {
@@ -245,13 +256,30 @@ bool PairAllowed(const Side& a, const Side& b, const TagsAndLayers& layers) {
     return a.dynamic || b.dynamic || (a.body && b.body);
 }
 
+// PairAllowed for two bodies' own objects (two bodies, neither a trigger nor a mover), from what
+// their second user index holds (see NotePairRule).
+bool BodiesMayPair(const btCollisionObject& a, const btCollisionObject& b, const TagsAndLayers& layers) {
+    const int la = a.getUserIndex2(), lb = b.getUserIndex2();
+    return la != kNoPairs && lb != kNoPairs && layers.LayersCollide(la, lb);
+}
+
+// The step tests thousands of candidate pairs; while it runs, two bodies are told apart by what
+// their objects carry instead of by their records, components and scene objects.
+bool MayPair(const btCollisionObject* a, const btCollisionObject* b, bool stepping,
+             const TagsAndLayers& layers) {
+    if (stepping && a->getUserIndex() == kBodyObject && b->getUserIndex() == kBodyObject)
+        return BodiesMayPair(*a, *b, layers);
+    return PairAllowed(Describe(a), Describe(b), layers);
+}
+
 struct PairFilter : btOverlapFilterCallback {
     explicit PairFilter(const TagsAndLayers& l) : layers(l) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        return PairAllowed(Describe(static_cast<btCollisionObject*>(p0->m_clientObject)),
-                           Describe(static_cast<btCollisionObject*>(p1->m_clientObject)), layers);
+        return MayPair(static_cast<btCollisionObject*>(p0->m_clientObject),
+                       static_cast<btCollisionObject*>(p1->m_clientObject), stepping, layers);
     }
     const TagsAndLayers& layers;
+    bool stepping = false;  // inside the library's step
 };
 
 // Closest solid a continuous body's shape meets along its motion.
@@ -262,6 +290,8 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o == &self_) return false;
+        // Only the step sweeps, and a body's own object is neither a trigger nor a mover.
+        if (o->getUserIndex() == kBodyObject) return MayPair(&self_, o, true, layers_);
         const Side other = Describe(o);
         if (other.trigger || other.mover) return false;
         return PairAllowed(Describe(&self_), other, layers_);
@@ -385,7 +415,10 @@ Backend::~Backend() {
     for (auto* list : {&bodies, &parkedBodies})
         for (auto& b : *list) {
             if (b->inWorld) world->removeRigidBody(b->bt);
-            if (b->rb) b->rb->rec_.rec = nullptr;
+            if (b->rb) {
+                b->rb->rec_.rec = nullptr;
+                b->rb->bt_.rec = nullptr;
+            }
             delete b->bt;
             delete b->compound;
         }
@@ -439,6 +472,7 @@ BodyRec* Backend::CreateBody(RigidBody& rb) {
     b->bt->setFlags(b->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b->dirty = true;
     rb.rec_.rec = b;
+    rb.bt_.rec = b->bt;
     b->index = bodies.size();
     bodies.push_back(std::move(rec));
     orderDirty = true;
@@ -468,7 +502,10 @@ void Backend::DestroyBody(BodyRec& b) {
         reattach.push_back(c);
     }
     if (b.inWorld) world->removeRigidBody(b.bt);
-    if (b.rb) b.rb->rec_.rec = nullptr;
+    if (b.rb) {
+        b.rb->rec_.rec = nullptr;
+        b.rb->bt_.rec = nullptr;
+    }
     delete b.bt;
     delete b.compound;
     Erase(b.parked ? parkedBodies : bodies, b);  // b is gone from here on
@@ -775,6 +812,7 @@ void Backend::RebuildBody(BodyRec& b) {
     }
     b.inWorld = !b.parked && !(b.kinematic && b.solids == 0);
     b.asleepSince = 0;
+    NotePairRule(b);
     if (b.inWorld) {
         world->addRigidBody(&bt, -1, -1);
         bt.setGravity(b.gravity ? world->getGravity() : btVector3(0, 0, 0));
@@ -838,6 +876,7 @@ void Backend::Sync() {
         BodyRec& b = *bodies[bi];
         RigidBody& rb = *b.rb;
         btRigidBody& bt = *b.bt;
+        NotePairRule(b);
         if (rb.isKinematic != b.kinematic ||
             (rb.collisionDetection != CollisionDetection::Discrete) != b.continuous ||
             rb.freezeRotation != b.freeze)
@@ -1062,7 +1101,11 @@ ColliderRec* Backend::ColliderOf(const btCollisionObject* o, int childIndex) con
 
 void Backend::StepWorld(float dt) {
     if (beforeStep) beforeStep();
+    auto& pairs = *static_cast<PairFilter*>(filter);
+    pairs.stepping = true;
     world->stepSimulation(dt, 0, dt);
+    pairs.stepping = false;
+    if (afterStep) afterStep();
 }
 
 void Backend::GatherContacts() {

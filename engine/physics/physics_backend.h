@@ -175,9 +175,11 @@ struct Backend {
     ~Backend();
     // The world's records, for benchmarks that compare it with the bare library.
     static Backend& Of(PhysicsWorld& world);
-    // Benchmarks only: every query is appended here when set; called just before each world step.
+    // Benchmarks only: every query is appended here when set; called just before and just after
+    // each world step (the library's stepping alone, nothing of ours in between).
     std::vector<QueryRecord>* queryLog = nullptr;
     std::function<void()> beforeStep;
+    std::function<void()> afterStep;
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration* config = nullptr;

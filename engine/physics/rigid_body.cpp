@@ -33,7 +33,7 @@ void RigidBody::OnDisable() {
 
 glm::vec3 RigidBody::velocity() const {
     glm::vec3 v = pending_.velocity ? *pending_.velocity
-                  : rec_.rec        ? ToGlm(rec_.rec->bt->getLinearVelocity())
+                  : bt_.rec         ? ToGlm(bt_.rec->getLinearVelocity())
                                     : glm::vec3(0.0f);
     return v + pending_.deltaV;
 }

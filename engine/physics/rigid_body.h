@@ -28,6 +28,8 @@
 #include "engine/core/component.h"
 #include "engine/physics/physics_types.h"
 
+class btRigidBody;
+
 namespace engine {
 
 namespace detail {
@@ -85,6 +87,9 @@ class RigidBody : public Component {
     // Brings the body back if it is parked: it is being handed out again.
     void Return();
     detail::Unshared<detail::BodyRec> rec_;
+    // rec_'s Bullet body, set and cleared with it: a velocity read each frame for every arrow in
+    // flight goes to it without a stop at the record.
+    detail::Unshared<btRigidBody> bt_;
     // Pending changes, applied at the next step (run-time state, not configuration).
     struct Pending {
         std::optional<glm::vec3> velocity;
