@@ -207,6 +207,10 @@ void Fracture::TendFragment() {
     const glm::vec3 s = glm::abs(transform().lossyScale());
     if (std::max({s.x, s.y, s.z}) < kShrunkAway) {
         object().SetActive(false);
+        if (!retired_ && !demolished_ && shellComponents_ > 0) {
+            retired_ = true;
+            detail::RetiredFragments(engine()).emplace_back(&object());
+        }
         return;
     }
     RigidBody* body = body_.Get();
@@ -237,8 +241,8 @@ void Fracture::GiveOwnColliders() {
         collider.SetPoints(part.corners);
         if (!first) first = &collider;
     }
-    FractureSetUp setUp{object(), *this, *first, GetComponent<RigidBody>(), {}, false};
-    for (Renderer* r : object().GetComponents<Renderer>()) setUp.renderers.push_back(r);
+    const std::vector<Renderer*> renderers = object().GetComponents<Renderer>();
+    FractureSetUp setUp{object(), *this, *first, GetComponent<RigidBody>(), renderers, false};
     RunFragmentSetUp(engine(), setUp);
 }
 

@@ -17,6 +17,10 @@
 // physics and drawing; while its collider is disabled its body is too, so a fragment with no
 // shape does not fall on through the world.
 //
+// A fragment that shrank away is kept (inactive, as it is) and handed out again, set up afresh in
+// its place, by a later demolition under the same parent, instead of a new object: one whose
+// components or children were added to or taken away meanwhile is not reused.
+//
 // A fracture object that wakes with no collider of its own gets a convex-hull MeshCollider per
 // piece of its shape, and the set-up hook runs on it as well.
 //
@@ -33,6 +37,7 @@
 
 namespace engine {
 
+class Engine;
 class MeshCollider;
 class RigidBody;
 
@@ -94,6 +99,11 @@ class Fracture : public Component {
     void ReportOnce(int what, const std::string& message);
     void GiveOwnColliders();
     std::vector<Object*> SpawnFragments();
+    // A retired fragment that can be handed out under `parent`, or nullptr.
+    static Fracture* TakeRetired(Engine& engine, Object* parent, bool survivor, bool inside);
+    bool ReusableUnder(Object* parent, bool survivor, bool inside) const;
+    // Sets the fields a demolition gives a new fragment, from a fresh component's defaults.
+    void ResetAsFragment();
     void TendFragment();
 
     uint64_t drawnSeed_ = 0;
@@ -112,6 +122,11 @@ class Fracture : public Component {
     Ref<MeshCollider> collider_;
     Ref<RigidBody> body_;
     bool bodyParked_ = false;
+    // What the fragment had once set up (components, then children), so a reused one is known
+    // to be as it was made; and whether it is in the engine's list of retired fragments.
+    size_t shellComponents_ = 0;
+    size_t shellChildren_ = 0;
+    bool retired_ = false;
 };
 
 }  // namespace engine

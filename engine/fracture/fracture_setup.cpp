@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "engine/fracture/fracture.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ namespace {
 // Per engine: the set-up hook and what this frame's ahead-of-time cuts have cost.
 struct FractureService {
     FractureSetUpHook hook;
+    std::vector<Ref<Object>> retired;
     uint64_t frame = 0;
     double spent = 0.0;
 };
@@ -19,9 +21,14 @@ struct FractureService {
 // Idle-frame cutting may take this long per frame.
 constexpr double kBudgetSeconds = 0.002;
 
+// Room for this many retired fragments before the list grows.
+constexpr size_t kRetiredRoom = 1024;
+
 FractureService& ServiceOf(Engine& engine) {
     if (FractureService* s = engine.services().Find<FractureService>()) return *s;
-    return engine.services().Set(std::make_shared<FractureService>());
+    FractureService& s = engine.services().Set(std::make_shared<FractureService>());
+    s.retired.reserve(kRetiredRoom);
+    return s;
 }
 
 }  // namespace
@@ -38,6 +45,10 @@ void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp) {
 }
 
 namespace detail {
+
+std::vector<Ref<Object>>& RetiredFragments(Engine& engine) {
+    return ServiceOf(engine).retired;
+}
 
 bool FractureBudgetLeft(Engine& engine) {
     FractureService& s = ServiceOf(engine);

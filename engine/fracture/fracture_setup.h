@@ -8,7 +8,10 @@
 //       for (engine::Renderer* r : s.renderers) r->castShadows = false;
 //   });
 #include <functional>
+#include <span>
 #include <vector>
+
+#include "engine/core/identity.h"
 
 namespace engine {
 
@@ -25,7 +28,7 @@ struct FractureSetUp {
     MeshCollider& collider;  // the new collider (the first, when a mesh of several pieces got one each)
     RigidBody* body;         // the object's rigid body, or nullptr
     // The object's own renderer first, then the renderer of the cut faces (a child) if any.
-    std::vector<Renderer*> renderers;
+    std::span<Renderer* const> renderers;
     // A fragment of a demolition; false for a fracture object set up without a collider.
     bool fragment;
 };
@@ -39,6 +42,9 @@ void SetFragmentSetUp(Engine& engine, FractureSetUpHook hook);
 void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp);
 
 namespace detail {
+// Fragments that shrank away, kept to be handed out again by a later demolition instead of new
+// objects (oldest first; entries whose object is gone are dropped as they are met).
+std::vector<Ref<Object>>& RetiredFragments(Engine& engine);
 // Cuts made ahead of demolitions share a time budget per frame (at least one cut a frame).
 bool FractureBudgetLeft(Engine& engine);
 void SpendFractureBudget(Engine& engine, double seconds);

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -43,7 +44,7 @@ Tween Tweens::Add(Object* target, std::unique_ptr<detail::TweenTrack> track, flo
         BadArgument("the duration must be a number of seconds, at least 0; using 0");
         duration = 0.0f;
     }
-    auto s = std::make_shared<State>();
+    auto s = MakeSharedBlock<State>();
     s->owner = this;
     s->track = std::move(track);
     s->duration = duration;
@@ -51,7 +52,7 @@ Tween Tweens::Add(Object* target, std::unique_ptr<detail::TweenTrack> track, flo
         s->target.Reset(target);
         s->hasTarget = true;
         s->key = KeyOf(*target);
-        byTarget_[s->key].push_back(s.get());
+        Register(*s);
     }
     queued_.push_back(s);
     ++live_;
@@ -94,8 +95,7 @@ Tween Tweens::ScaleTo(Object& target, glm::vec3 to, float duration) {
     return Add(&target, std::make_unique<detail::VecTrack>(detail::VecProperty::LocalScale, to), duration);
 }
 
-Tween Tweens::FadeTo(Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
-                     float duration) {
+Tween Tweens::FadeTo(Object& owner, Callback<float()> get, Callback<void(float)> set, float to, float duration) {
     if (!get || !set) return BadArgument("a fade needs a getter and a setter"), Tween{};
     if (!std::isfinite(to)) return BadArgument("an alpha must be finite"), Tween{};
     return Add(&owner,
@@ -104,8 +104,7 @@ Tween Tweens::FadeTo(Object& owner, std::function<float()> get, std::function<vo
                duration);
 }
 
-Tween Tweens::NumberTo(Object* owner, std::function<float()> get, std::function<void(float)> set, float to,
-                       float duration) {
+Tween Tweens::NumberTo(Object* owner, Callback<float()> get, Callback<void(float)> set, float to, float duration) {
     if (!get || !set) return BadArgument("a number tween needs a getter and a setter"), Tween{};
     if (!std::isfinite(to)) return BadArgument("a number tween's end value must be finite"), Tween{};
     const float inf = std::numeric_limits<float>::infinity();
@@ -127,6 +126,28 @@ void Tweens::PauseAll(const Object& target) {
     auto node = byTarget_.extract(KeyOf(target));
     if (node.empty()) return;
     for (State* s : node.mapped()) Release(*s, true);
+    GiveBackEntry(std::move(node));
+}
+
+void Tweens::Register(State& s) {
+    if (auto it = byTarget_.find(s.key); it != byTarget_.end()) {
+        it->second.push_back(&s);
+        return;
+    }
+    if (spareEntries_.empty()) {
+        byTarget_[s.key].push_back(&s);
+        return;
+    }
+    ByTarget::node_type entry = std::move(spareEntries_.back());
+    spareEntries_.pop_back();
+    entry.key() = s.key;
+    entry.mapped().push_back(&s);
+    byTarget_.insert(std::move(entry));
+}
+
+void Tweens::GiveBackEntry(ByTarget::node_type entry) {
+    entry.mapped().clear();
+    spareEntries_.push_back(std::move(entry));
 }
 
 bool Tweens::IsTweening(const Object& target) const {
@@ -145,7 +166,7 @@ void Tweens::Release(State& s, bool stopped) {
                 *pos = list.back();
                 list.pop_back();
             }
-            if (list.empty()) byTarget_.erase(it);
+            if (list.empty()) GiveBackEntry(byTarget_.extract(it));
         }
     }
     if (stopped && s.started) {
@@ -234,7 +255,7 @@ void Tweens::Step(State& s, double dt) {
     }
 }
 
-void Tweens::Invoke(const State& s, const std::function<void()>& callback, const char* what) {
+void Tweens::Invoke(const State& s, const Callback<void()>& callback, const char* what) {
     Guard(s, what, callback);
 }
 

@@ -32,7 +32,10 @@ void SetUpFragment(engine::FractureSetUp& setUp, LevelInfo& level) {
     }
     if (setUp.body) {
         level.ChangeMass(setUp.body, kFragmentMassDelay);
-        o.AddComponent<FragmentRest>().body = setUp.body;
+        // A fragment handed out again has its own already.
+        FragmentRest* rest = o.GetComponent<FragmentRest>();
+        if (!rest) rest = &o.AddComponent<FragmentRest>();
+        rest->body = setUp.body;
     }
 }
 
