@@ -1,12 +1,18 @@
 #include "engine/core/block_pool.h"
 
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace engine {
 namespace {
 
 constexpr size_t kSizes[] = {32, 64, 128, 256, 512};
 constexpr size_t kClasses = sizeof kSizes / sizeof kSizes[0];
+// Blocks are cut from chunks of this many; each size starts with kFirstChunks of them, so the
+// records of a demolition's worth of fragments are there before the first one is freed.
+constexpr size_t kChunkBlocks = 64;
+constexpr size_t kFirstChunks = 4;
 
 int ClassOf(size_t bytes) {
     for (size_t i = 0; i < kClasses; ++i)
@@ -18,23 +24,27 @@ struct Spare {
     Spare* next;
 };
 
-struct Spares {
+// Shared by every thread, and never freed: blocks may come back during the program's exit.
+struct Pool {
+    std::mutex mutex;
     Spare* heads[kClasses] = {};
-    ~Spares();
+    std::vector<void*> chunks;  // kept so the memory stays reachable
+
+    Pool() {
+        chunks.reserve(64);
+        for (size_t c = 0; c < kClasses; ++c)
+            for (size_t i = 0; i < kFirstChunks; ++i) AddChunk(c);
+    }
+    void AddChunk(size_t c) {
+        auto* chunk = static_cast<unsigned char*>(::operator new(kSizes[c] * kChunkBlocks));
+        chunks.push_back(chunk);
+        for (size_t i = kChunkBlocks; i-- > 0;) heads[c] = ::new (chunk + i * kSizes[c]) Spare{heads[c]};
+    }
 };
 
-// Set once the thread's spares are gone (at its exit): blocks freed later go to the heap.
-thread_local bool tGone = false;
-thread_local Spares tSpares;
-
-Spares::~Spares() {
-    tGone = true;
-    for (Spare*& head : heads)
-        while (head) {
-            Spare* next = head->next;
-            ::operator delete(head);
-            head = next;
-        }
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 }  // namespace
@@ -42,24 +52,24 @@ Spares::~Spares() {
 void* TakeBlock(size_t bytes) {
     const int c = ClassOf(bytes);
     if (c < 0) return ::operator new(bytes);
-    if (!tGone) {
-        Spare*& head = tSpares.heads[c];
-        if (Spare* s = head) {
-            head = s->next;
-            return s;
-        }
-    }
-    return ::operator new(kSizes[c]);
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (!pool.heads[c]) pool.AddChunk(static_cast<size_t>(c));
+    Spare* s = pool.heads[c];
+    pool.heads[c] = s->next;
+    return s;
 }
 
 void GiveBackBlock(void* block, size_t bytes) noexcept {
     if (!block) return;
     const int c = ClassOf(bytes);
-    if (c < 0 || tGone) {
+    if (c < 0) {
         ::operator delete(block);
         return;
     }
-    tSpares.heads[c] = ::new (block) Spare{tSpares.heads[c]};
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.heads[c] = ::new (block) Spare{pool.heads[c]};
 }
 
 }  // namespace engine

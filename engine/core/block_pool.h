@@ -1,7 +1,8 @@
 #pragma once
 // Small blocks kept for reuse: the records of routines and tweens, which come and go every few
-// frames, are taken from here instead of the heap once a few have been freed. Blocks are sorted
-// into a few sizes; a larger one goes to the heap. Each thread keeps its own spare blocks.
+// frames, are taken from here instead of the heap. Blocks are sorted into a few sizes, cut from
+// larger chunks made ahead; a freed block waits for the next taker of its size. A block larger
+// than the largest size goes to the heap.
 #include <cstddef>
 #include <memory>
 

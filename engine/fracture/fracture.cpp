@@ -198,7 +198,7 @@ void Fracture::Frame() {
     if (!prepareAhead || demolished_ || cut_ || (reported_ & (kNoShape | kNoVolume))) return;
     if (!detail::FractureBudgetLeft(engine())) return;
     const auto start = std::chrono::steady_clock::now();
-    Prepare();
+    if (Prepare()) MakeFragmentsAhead();
     detail::SpendFractureBudget(
         engine(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }

@@ -19,7 +19,10 @@
 //
 // A fragment that shrank away is kept (inactive, as it is) and handed out again, set up afresh in
 // its place, by a later demolition under the same parent, instead of a new object: one whose
-// components or children were added to or taken away meanwhile is not reused.
+// components or children were added to or taken away meanwhile is not reused. When a cut is
+// prepared ahead, inactive fragments for its pieces are made ahead the same way (kept under an
+// inactive object of the scene's own, up to kFragmentsAhead in an engine), so that a demolition
+// makes no new objects at all.
 //
 // A fracture object that wakes with no collider of its own gets a convex-hull MeshCollider per
 // piece of its shape, and the set-up hook runs on it as well.
@@ -45,6 +48,7 @@ class Fracture : public Component {
   public:
     static constexpr int kMaxFragments = 500;
     static constexpr float kShrunkAway = 1e-3f;
+    static constexpr size_t kFragmentsAhead = 256;
 
     Fracture() = default;
     // A copy keeps the settings and a finished cut; it has not been demolished.
@@ -104,6 +108,8 @@ class Fracture : public Component {
     bool ReusableUnder(Object* parent, bool survivor, bool inside) const;
     // Sets the fields a demolition gives a new fragment, from a fresh component's defaults.
     void ResetAsFragment();
+    // Makes fragments ahead for the prepared cut, up to the engine's cap.
+    void MakeFragmentsAhead();
     void TendFragment();
 
     uint64_t drawnSeed_ = 0;

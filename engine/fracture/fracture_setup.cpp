@@ -13,7 +13,10 @@ namespace {
 // Per engine: the set-up hook and what this frame's ahead-of-time cuts have cost.
 struct FractureService {
     FractureSetUpHook hook;
+    FragmentShellHook shellHook;
     std::vector<Ref<Object>> retired;
+    Ref<Object> holder;
+    size_t madeAhead = 0;
     uint64_t frame = 0;
     double spent = 0.0;
 };
@@ -44,7 +47,38 @@ void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp) {
     engine.SafeCall(setUp.fracture, "fragment set-up", [&] { hook(setUp); });
 }
 
+void SetFragmentShellSetUp(Engine& engine, FragmentShellHook hook) {
+    ServiceOf(engine).shellHook = std::move(hook);
+}
+
+void RunFragmentShellSetUp(Engine& engine, Fracture& fracture) {
+    FractureService* s = engine.services().Find<FractureService>();
+    if (!s || !s->shellHook) return;
+    const FragmentShellHook hook = s->shellHook;
+    Object& o = fracture.object();
+    engine.SafeCall(fracture, "fragment shell set-up", [&] { hook(o); });
+}
+
 namespace detail {
+
+Object& FragmentsAheadHolder(Engine& engine) {
+    FractureService& s = ServiceOf(engine);
+    if (Object* holder = s.holder.Get(); holder && holder->scene() == &engine.scene()) return *holder;
+    Object& holder = engine.CreateObject("Fragments made ahead");
+    holder.SetActive(false);
+    s.holder.Reset(&holder);
+    s.madeAhead = 0;  // those of an earlier scene went with it
+    return holder;
+}
+
+bool IsFragmentsAheadHolder(Engine& engine, const Object* object) {
+    const FractureService* s = engine.services().Find<FractureService>();
+    return s && object && s->holder.Get() == object;
+}
+
+size_t& FragmentsMadeAhead(Engine& engine) {
+    return ServiceOf(engine).madeAhead;
+}
 
 std::vector<Ref<Object>>& RetiredFragments(Engine& engine) {
     return ServiceOf(engine).retired;

@@ -41,7 +41,19 @@ void SetFragmentSetUp(Engine& engine, FractureSetUpHook hook);
 // Runs the engine's hook, if one is installed.
 void RunFragmentSetUp(Engine& engine, FractureSetUp& setUp);
 
+// Fragments are also made ahead of a demolition, inactive, for it to hand out (see fracture.h).
+// This hook runs once on each of them, before the set-up hook ever has: a program whose set-up
+// hook adds components of its own adds them here too, so that handing one out adds nothing.
+using FragmentShellHook = std::function<void(Object& fragment)>;
+void SetFragmentShellSetUp(Engine& engine, FragmentShellHook hook);
+void RunFragmentShellSetUp(Engine& engine, Fracture& fracture);
+
 namespace detail {
+// The inactive object of the current scene that holds the fragments made ahead until they are
+// handed out (made on first use, and again after a scene change), and how many it holds.
+Object& FragmentsAheadHolder(Engine& engine);
+bool IsFragmentsAheadHolder(Engine& engine, const Object* object);
+size_t& FragmentsMadeAhead(Engine& engine);
 // Fragments that shrank away, kept to be handed out again by a later demolition instead of new
 // objects (oldest first; entries whose object is gone are dropped as they are met).
 std::vector<Ref<Object>>& RetiredFragments(Engine& engine);

@@ -1,4 +1,5 @@
 // The cheap half of a demolition: scene objects for the pieces of a finished cut.
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -106,9 +107,16 @@ Fracture* Fracture::TakeRetired(Engine& e, Object* parent, bool survivor, bool i
 
 bool Fracture::ReusableUnder(Object* parent, bool survivor, bool inside) const {
     const Object& o = object();
-    if (o.parent() != parent || demolished_ || !isFragment()) return false;
-    if (!parent && (engine().IsSurvivor(o) != survivor || (!survivor && o.scene() != &engine().scene())))
+    if (demolished_) return false;
+    if (detail::IsFragmentsAheadHolder(engine(), o.parent())) {
+        // Made ahead: it may go anywhere in the current scene.
+        if (survivor || (parent && parent->scene() != o.scene())) return false;
+    } else if (o.parent() != parent) {
         return false;
+    } else if (!parent &&
+               (engine().IsSurvivor(o) != survivor || (!survivor && o.scene() != &engine().scene()))) {
+        return false;
+    }
     const auto& parts = o.components();
     if (parts.size() != shellComponents_ || o.children().size() != shellChildren_) return false;
     for (const auto& c : parts)
@@ -124,10 +132,47 @@ bool Fracture::ReusableUnder(Object* parent, bool survivor, bool inside) const {
         const auto& childParts = child.components();
         if (!child.alive() || child.name != "Inside" || !child.children().empty() || childParts.size() != 2 ||
             !childParts[0]->alive() || !childParts[1]->alive() ||
-            !dynamic_cast<MeshFilter*>(childParts[0].get()) || !dynamic_cast<MeshRenderer*>(childParts[1].get()))
+            !dynamic_cast<MeshFilter*>(childParts[0].get()) ||
+            !dynamic_cast<MeshRenderer*>(childParts[1].get()))
             return false;
     }
     return true;
+}
+
+void Fracture::MakeFragmentsAhead() {
+    Engine& e = engine();
+    size_t& made = detail::FragmentsMadeAhead(e);
+    if (!cut_ || made >= kFragmentsAhead) return;
+    Object& self = object();
+    if (self.scene() != &e.scene()) return;  // survivors break into new fragments
+    Object& holder = detail::FragmentsAheadHolder(e);
+    // Room for the longest name and hull of this cut, so handing one out fills what is there.
+    size_t points = 0;
+    for (const FragmentPiece& piece : cut_->pieces) points = std::max(points, piece.collider.size());
+    const size_t nameRoom = self.name.size() + 16;
+    for (const FragmentPiece& piece : cut_->pieces) {
+        if (made >= kFragmentsAhead) break;
+        ++made;
+        Object& f = holder.AddChild(self.name);
+        f.SetActive(false);  // nothing wakes until it is handed out, wherever it goes
+        f.name.reserve(nameRoom);
+        f.AddComponent<MeshFilter>();
+        f.AddComponent<MeshRenderer>();
+        f.AddComponent<RigidBody>();
+        f.AddComponent<MeshCollider>().points.reserve(points);
+        Fracture& fracture = f.AddComponent<Fracture>();
+        if (piece.inside) {
+            Object& inside = f.AddChild("Inside");
+            inside.AddComponent<MeshFilter>();
+            inside.AddComponent<MeshRenderer>();
+        }
+        RunFragmentShellSetUp(e, fracture);
+        if (!f.alive()) continue;
+        fracture.shellComponents_ = f.components().size();
+        fracture.shellChildren_ = f.children().size();
+        fracture.retired_ = true;
+        detail::RetiredFragments(e).emplace_back(&f);
+    }
 }
 
 void Fracture::ResetAsFragment() {
@@ -205,7 +250,10 @@ std::vector<Object*> Fracture::SpawnFragments() {
                      static_cast<MeshCollider*>(parts[3].get()),
                      reused};
             NameFragment(f.name, name, i);
-            f.SetAsLastSibling();
+            if (f.parent() != parent)
+                f.SetParent(parent, false);  // made ahead: it joins the parent as its last child
+            else
+                f.SetAsLastSibling();
             f.transform().SetPosition(centre);
             f.transform().SetRotation(rotation);
             f.transform().localScale = localScale;
@@ -308,8 +356,12 @@ std::vector<Object*> Fracture::SpawnFragments() {
         }
 
         Renderer* renderers[2] = {shell.renderer, shell.insideRenderer};
-        FractureSetUp setUp{f, *shell.fracture, *shell.collider, shell.body,
-                            std::span<Renderer* const>(renderers, inside ? 2 : 1), true};
+        FractureSetUp setUp{f,
+                            *shell.fracture,
+                            *shell.collider,
+                            shell.body,
+                            std::span<Renderer* const>(renderers, inside ? 2 : 1),
+                            true};
         RunFragmentSetUp(e, setUp);
         if (f.alive()) {
             shell.fracture->shellComponents_ = f.components().size();

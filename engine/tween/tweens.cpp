@@ -29,7 +29,19 @@ bool Finite(const glm::vec3& v) {
 
 }  // namespace
 
-Tweens::Tweens(Engine& engine) : engine_(engine) {}
+// Targets with tweens at once (a demolition's fragments each get one) before the lists grow.
+constexpr size_t kTargetsAhead = 256;
+
+Tweens::Tweens(Engine& engine) : engine_(engine) {
+    byTarget_.reserve(kTargetsAhead);
+    spareEntries_.reserve(kTargetsAhead);
+    running_.reserve(kTargetsAhead);
+    queued_.reserve(kTargetsAhead);
+    for (uint64_t key = 0; key < kTargetsAhead; ++key) {
+        byTarget_[key].reserve(4);
+        spareEntries_.push_back(byTarget_.extract(key));
+    }
+}
 Tweens::~Tweens() = default;
 
 // ---- making tweens ----
@@ -95,7 +107,8 @@ Tween Tweens::ScaleTo(Object& target, glm::vec3 to, float duration) {
     return Add(&target, std::make_unique<detail::VecTrack>(detail::VecProperty::LocalScale, to), duration);
 }
 
-Tween Tweens::FadeTo(Object& owner, Callback<float()> get, Callback<void(float)> set, float to, float duration) {
+Tween Tweens::FadeTo(Object& owner, Callback<float()> get, Callback<void(float)> set, float to,
+                     float duration) {
     if (!get || !set) return BadArgument("a fade needs a getter and a setter"), Tween{};
     if (!std::isfinite(to)) return BadArgument("an alpha must be finite"), Tween{};
     return Add(&owner,
@@ -104,7 +117,8 @@ Tween Tweens::FadeTo(Object& owner, Callback<float()> get, Callback<void(float)>
                duration);
 }
 
-Tween Tweens::NumberTo(Object* owner, Callback<float()> get, Callback<void(float)> set, float to, float duration) {
+Tween Tweens::NumberTo(Object* owner, Callback<float()> get, Callback<void(float)> set, float to,
+                       float duration) {
     if (!get || !set) return BadArgument("a number tween needs a getter and a setter"), Tween{};
     if (!std::isfinite(to)) return BadArgument("a number tween's end value must be finite"), Tween{};
     const float inf = std::numeric_limits<float>::infinity();

@@ -54,6 +54,10 @@ void InstallFragmentSetUp(engine::Engine& engine) {
         if (!level) throw std::runtime_error("no current level to set the fragment up on");
         SetUpFragment(setUp, *level);
     });
+    // Fragments made ahead get what the set-up adds before they are handed out.
+    engine::SetFragmentShellSetUp(engine, [](engine::Object& fragment) {
+        if (!fragment.GetComponent<FragmentRest>()) fragment.AddComponent<FragmentRest>();
+    });
 }
 
 }  // namespace game

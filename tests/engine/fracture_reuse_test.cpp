@@ -1,5 +1,6 @@
-// Fragments that shrank away and are handed out again by a later demolition: a reused one must
-// be indistinguishable from a new one, and one that was changed meanwhile must not be reused.
+// Fragments handed out by a demolition that are not new objects: made ahead with the cut, or
+// shrunk away and handed out again. Either must be indistinguishable from a new one, and one
+// that was changed meanwhile must not be reused.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -21,17 +22,19 @@ using namespace engine;
 namespace {
 
 // A 2x2x2 crate at `at`, cut in 6 with a cut-face material (so fragments have an Inside child).
-Object& Crate(Engine& e, const glm::vec3& at, Object* parent = nullptr, int seed = 11) {
+// Cut when it breaks unless `ahead`: then it is cut, and its fragments made, in a frame before.
+Object& Crate(Engine& e, const glm::vec3& at, Object* parent = nullptr, int seed = 11, bool ahead = false) {
     Object& o = e.CreateObject("Crate", parent);
     o.transform().SetPosition(at);
     o.transform().localScale = glm::vec3(2.0f);
     o.AddComponent<MeshFilter>().mesh = std::make_shared<Mesh>(Mesh::Box());
-    o.AddComponent<MeshRenderer>().material = MakeMaterial("wood");
+    o.AddComponent<MeshRenderer>().material = MakeMaterial("color:8b5a2b");
     o.AddComponent<BoxCollider>();
     auto fracture = std::make_unique<Fracture>();
     fracture->fragmentCount = 6;
     fracture->seed = seed;
-    fracture->innerMaterial = MakeMaterial("splinters");
+    fracture->innerMaterial = MakeMaterial("color:d9b38c");
+    fracture->prepareAhead = ahead;
     o.Attach(std::move(fracture));
     return o;
 }
@@ -43,15 +46,16 @@ void ShrinkAway(Engine& e, Object& fragment) {
     ASSERT_FALSE(fragment.activeSelf());
 }
 
-// What a fragment shows of itself after a demolition, for comparing a reused one with a new one.
+// What a fragment shows of itself after a demolition, for comparing a reused one with a new one
+// made in an engine of its own (so meshes and materials are compared by content).
 struct Look {
     std::string name;
     int layer;
     glm::vec3 position;
     glm::vec3 scale;
     bool active;
-    const Mesh* mesh;
-    const Material* material;
+    std::vector<glm::vec3> mesh;
+    std::string material;
     float mass;
     bool kinematic, gravity, parkAtRest;
     float sleepThreshold, drag;
@@ -60,8 +64,8 @@ struct Look {
     bool trigger;
     int hitCount, fragmentCount;
     bool demolished, fragment;
-    const Mesh* insideMesh;
-    const Material* insideMaterial;
+    std::vector<glm::vec3> insideMesh;
+    std::string insideMaterial;
     bool insideShadows;
     int setUps;
 };
@@ -76,8 +80,8 @@ Look LookOf(Object& f, int setUps) {
             f.transform().position(),
             f.transform().lossyScale(),
             f.activeInHierarchy(),
-            f.GetComponent<MeshFilter>()->mesh.get(),
-            f.GetComponent<MeshRenderer>()->material.get(),
+            f.GetComponent<MeshFilter>()->mesh->vertices(),
+            f.GetComponent<MeshRenderer>()->material->name,
             b.mass,
             b.isKinematic,
             b.useGravity,
@@ -91,8 +95,8 @@ Look LookOf(Object& f, int setUps) {
             fr.fragmentCount,
             fr.demolished(),
             fr.isFragment(),
-            inside ? inside->GetComponent<MeshFilter>()->mesh.get() : nullptr,
-            cut ? cut->material.get() : nullptr,
+            inside ? inside->GetComponent<MeshFilter>()->mesh->vertices() : std::vector<glm::vec3>{},
+            cut ? cut->material->name : std::string(),
             cut && cut->castShadows,
             setUps};
 }
@@ -135,7 +139,8 @@ struct CountingHook {
         });
     }
     int CallsFor(const Object* o) const {
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [o](const auto& c) { return c.first == o; }));
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [o](const auto& c) { return c.first == o; }));
     }
 };
 
@@ -201,7 +206,7 @@ TEST(FractureReuse, AFragmentChangedMeanwhileOrElsewhereIsNotReused) {
     struct Case {
         const char* what;
         std::function<void(Engine&, Object& retired)> change;  // before it shrinks away
-        bool underOtherParent;                                   // the next crate stands elsewhere
+        bool underOtherParent;                                 // the next crate stands elsewhere
     };
     const Case cases[] = {
         {"a component added", [](Engine&, Object& f) { f.AddComponent<BoxCollider>(); }, false},
@@ -254,4 +259,61 @@ TEST(FractureReuse, AFragmentShownAgainBeforeItIsReusedIsLeftAlone) {
     const std::vector<Object*> made = second.GetComponent<Fracture>()->Demolish();
     EXPECT_FALSE(Contains(made, &retired));
     EXPECT_TRUE(retired.activeSelf());
+}
+
+// Every object under the scene's roots, active or not.
+size_t ObjectsIn(Engine& e) {
+    size_t n = 0;
+    const std::function<void(const Object&)> count = [&](const Object& o) {
+        ++n;
+        for (const auto& child : o.children()) count(*child);
+    };
+    for (const auto& root : e.scene().roots()) count(*root);
+    return n;
+}
+
+TEST(FractureReuse, ACutPreparedAheadHasItsFragmentsReadyAndTheyLookJustLikeNewOnes) {
+    Engine fresh;
+    CountingHook freshHook;
+    freshHook.Install(fresh);
+    Object& freshYard = fresh.CreateObject("Yard");
+    Object& freshCrate = Crate(fresh, {10.0f, 1.0f, 0.0f}, &freshYard, 12);
+    const std::vector<Object*> expected = freshCrate.GetComponent<Fracture>()->Demolish();
+
+    Engine e;
+    CountingHook hook;
+    hook.Install(e);
+    int shellCalls = 0;
+    SetFragmentShellSetUp(e, [&](Object& f) {
+        EXPECT_FALSE(f.activeInHierarchy());
+        ++shellCalls;
+    });
+    Object& yard = e.CreateObject("Yard");
+    Object& crate = Crate(e, {10.0f, 1.0f, 0.0f}, &yard, 12, true);
+    e.RunFrame();
+    ASSERT_NE(crate.GetComponent<Fracture>()->preparedCut(), nullptr);
+    EXPECT_EQ(shellCalls, static_cast<int>(expected.size()));
+    // Made ahead out of sight: nothing under the crate's parent but the crate yet.
+    EXPECT_EQ(yard.children().size(), 1u);
+    EXPECT_TRUE(hook.calls.empty());
+
+    const size_t before = ObjectsIn(e);
+    const std::vector<Object*> made = crate.GetComponent<Fracture>()->Demolish();
+    EXPECT_EQ(ObjectsIn(e), before);  // no object was made
+    ASSERT_EQ(made.size(), expected.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(made[i]->name);
+        EXPECT_EQ(made[i]->parent(), &yard);
+        EXPECT_EQ(made[i]->siblingIndex(), expected[i]->siblingIndex());
+        ExpectSameLook(LookOf(*made[i], hook.CallsFor(made[i])),
+                       LookOf(*expected[i], freshHook.CallsFor(expected[i])));
+    }
+    // And they behave as new ones: they fall onto nothing and keep falling.
+    for (int i = 0; i < 30; ++i) {
+        e.RunFrame();
+        fresh.RunFrame();
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_NEAR(glm::length(made[i]->transform().position() - expected[i]->transform().position()), 0.0f,
+                    1e-4f);
 }
