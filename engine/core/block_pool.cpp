@@ -12,7 +12,7 @@ constexpr size_t kClasses = sizeof kSizes / sizeof kSizes[0];
 // Blocks are cut from chunks of this many; each size starts with kFirstChunks of them, so the
 // records of a demolition's worth of fragments are there before the first one is freed.
 constexpr size_t kChunkBlocks = 64;
-constexpr size_t kFirstChunks = 4;
+constexpr size_t kFirstChunks = 16;
 
 int ClassOf(size_t bytes) {
     for (size_t i = 0; i < kClasses; ++i)

@@ -247,14 +247,22 @@ void Fracture::GiveOwnColliders() {
 }
 
 std::vector<Object*> Fracture::Demolish() {
-    if (demolished_) return {};
+    std::vector<Object*> out;
+    Demolish(out);
+    return out;
+}
+
+size_t Fracture::Demolish(std::vector<Object*>& out) {
+    out.clear();
+    if (demolished_) return 0;
     if (!live()) {
         spdlog::error("Fracture on '{}' cannot be demolished outside a live scene", object().Path());
-        return {};
+        return 0;
     }
-    if (!Prepare()) return {};
+    if (!Prepare()) return 0;
     demolished_ = true;
-    return SpawnFragments();
+    SpawnFragments(out);
+    return out.size();
 }
 
 namespace {

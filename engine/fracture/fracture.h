@@ -72,6 +72,8 @@ class Fracture : public Component {
     // Replaces the object by its fragments and returns them (empty when already demolished or
     // when the shape cannot be cut, which is logged and leaves the object as it was).
     std::vector<Object*> Demolish();
+    // The same into `out` (cleared first), for a caller that keeps a list; returns how many.
+    size_t Demolish(std::vector<Object*>& out);
     bool demolished() const { return demolished_; }
     // Makes the cut now unless one for the current shape, scale and settings is ready; false
     // (logged once) when there is nothing to cut.
@@ -102,7 +104,7 @@ class Fracture : public Component {
     std::shared_ptr<const FractureShape> CurrentShape(uint64_t source);
     void ReportOnce(int what, const std::string& message);
     void GiveOwnColliders();
-    std::vector<Object*> SpawnFragments();
+    void SpawnFragments(std::vector<Object*>& out);
     // A retired fragment that can be handed out under `parent`, or nullptr.
     static Fracture* TakeRetired(Engine& engine, Object* parent, bool survivor, bool inside);
     bool ReusableUnder(Object* parent, bool survivor, bool inside) const;
@@ -133,6 +135,8 @@ class Fracture : public Component {
     size_t shellComponents_ = 0;
     size_t shellChildren_ = 0;
     bool retired_ = false;
+    // Made ahead for a piece under this parent (whose list of children has room for it).
+    const Object* aheadFor_ = nullptr;
 };
 
 }  // namespace engine

@@ -85,8 +85,10 @@ void EnableAll(Object& o) {
 
 Fracture* Fracture::TakeRetired(Engine& e, Object* parent, bool survivor, bool inside) {
     std::vector<Ref<Object>>& retired = detail::RetiredFragments(e);
-    Fracture* found = nullptr;
-    size_t keep = 0;
+    // The first that fits, one made ahead for this parent (or retired under it) before others.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t found = kNone, keep = 0;
+    bool foundOwn = false;
     for (size_t i = 0; i < retired.size(); ++i) {
         Object* o = retired[i].Get();
         Fracture* f = o ? o->GetComponent<Fracture>() : nullptr;
@@ -94,15 +96,21 @@ Fracture* Fracture::TakeRetired(Engine& e, Object* parent, bool survivor, bool i
             if (f) f->retired_ = false;  // shown again by someone else: no longer kept
             continue;
         }
-        if (!found && f->ReusableUnder(parent, survivor, inside)) {
-            found = f;
-            f->retired_ = false;
-            continue;
+        if (!foundOwn && f->ReusableUnder(parent, survivor, inside)) {
+            const bool own = o->parent() == parent || f->aheadFor_ == parent;
+            if (found == kNone || own) {
+                found = keep;
+                foundOwn = own;
+            }
         }
         retired[keep++] = retired[i];
     }
     retired.resize(keep);
-    return found;
+    if (found == kNone) return nullptr;
+    Fracture* taken = retired[found].Get()->GetComponent<Fracture>();
+    taken->retired_ = false;
+    retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(found));
+    return taken;
 }
 
 bool Fracture::ReusableUnder(Object* parent, bool survivor, bool inside) const {
@@ -146,15 +154,20 @@ void Fracture::MakeFragmentsAhead() {
     Object& self = object();
     if (self.scene() != &e.scene()) return;  // survivors break into new fragments
     Object& holder = detail::FragmentsAheadHolder(e);
+    Object* parent = self.parent();
     // Room for the longest name and hull of this cut, so handing one out fills what is there.
     size_t points = 0;
     for (const FragmentPiece& piece : cut_->pieces) points = std::max(points, piece.collider.size());
     const size_t nameRoom = self.name.size() + 16;
+    std::vector<Object*> shells;
     for (const FragmentPiece& piece : cut_->pieces) {
         if (made >= kFragmentsAhead) break;
         ++made;
-        Object& f = holder.AddChild(self.name);
-        f.SetActive(false);  // nothing wakes until it is handed out, wherever it goes
+        // Made where it will go and moved to the holder with the others below, so the parent's
+        // list of children has room for all of them when they come back.
+        Object& f = parent ? parent->AddChild(self.name) : e.CreateObject(self.name);
+        f.SetActive(false);  // nothing wakes until it is handed out
+        shells.push_back(&f);
         f.name.reserve(nameRoom);
         f.AddComponent<MeshFilter>();
         f.AddComponent<MeshRenderer>();
@@ -171,8 +184,11 @@ void Fracture::MakeFragmentsAhead() {
         fracture.shellComponents_ = f.components().size();
         fracture.shellChildren_ = f.children().size();
         fracture.retired_ = true;
+        fracture.aheadFor_ = parent;
         detail::RetiredFragments(e).emplace_back(&f);
     }
+    for (Object* f : shells)
+        if (f->alive()) f->SetParent(&holder, false);
 }
 
 void Fracture::ResetAsFragment() {
@@ -194,7 +210,7 @@ void Fracture::ResetAsFragment() {
     bodyParked_ = false;
 }
 
-std::vector<Object*> Fracture::SpawnFragments() {
+void Fracture::SpawnFragments(std::vector<Object*>& out) {
     const std::shared_ptr<const FractureCut> cut = cut_;
     Object& self = object();
     Engine& e = engine();
@@ -231,7 +247,6 @@ std::vector<Object*> Fracture::SpawnFragments() {
 
     self.SetActive(false);  // out of physics before the fragments arrive where it stood
 
-    std::vector<Object*> out;
     out.reserve(cut->pieces.size());
     for (size_t i = 0; i < cut->pieces.size(); ++i) {
         const FragmentPiece& piece = cut->pieces[i];
@@ -369,7 +384,6 @@ std::vector<Object*> Fracture::SpawnFragments() {
         }
         out.push_back(&f);
     }
-    return out;
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 // A move-only callable held in place: what tweens keep for callbacks, getters and setters. Game
 // code makes a tween every few frames with a lambda that holds a handle or two; a std::function
-// keeps such a capture (not trivially copyable) on the heap. One that does not fit kRoom, or
-// that may throw when moved, is kept on the heap instead.
+// keeps such a capture (not trivially copyable) on the heap. One that does not fit kRoom is kept
+// on the heap instead. A callable held in place is moved with it: its move must not throw (the
+// handles that game code captures only copy a few words).
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -66,21 +67,24 @@ class Callback<R(Args...)> {
         void (*destroy)(void* room);
     };
     template <class D>
-    static constexpr bool kInPlace = sizeof(D) <= kRoom && alignof(D) <= alignof(std::max_align_t) &&
-                                     std::is_nothrow_move_constructible_v<D>;
+    static constexpr bool kInPlace = sizeof(D) <= kRoom && alignof(D) <= alignof(std::max_align_t);
 
     template <class D>
-    static constexpr Ops kPlacedOps{
-        [](void* room, Args&&... args) -> R { return std::invoke(*static_cast<D*>(room), std::forward<Args>(args)...); },
-        [](void* from, void* to) {
-            D* f = static_cast<D*>(from);
-            ::new (to) D(std::move(*f));
-            f->~D();
-        },
-        [](void* room) { static_cast<D*>(room)->~D(); }};
+    static constexpr Ops kPlacedOps{[](void* room, Args&&... args) -> R {
+                                        return std::invoke(*static_cast<D*>(room),
+                                                           std::forward<Args>(args)...);
+                                    },
+                                    [](void* from, void* to) {
+                                        D* f = static_cast<D*>(from);
+                                        ::new (to) D(std::move(*f));
+                                        f->~D();
+                                    },
+                                    [](void* room) { static_cast<D*>(room)->~D(); }};
     template <class D>
     static constexpr Ops kHeldOps{
-        [](void* room, Args&&... args) -> R { return std::invoke(**static_cast<D**>(room), std::forward<Args>(args)...); },
+        [](void* room, Args&&... args) -> R {
+            return std::invoke(**static_cast<D**>(room), std::forward<Args>(args)...);
+        },
         [](void* from, void* to) { *static_cast<D**>(to) = *static_cast<D**>(from); },
         [](void* room) { delete *static_cast<D**>(room); }};
 

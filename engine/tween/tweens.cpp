@@ -38,7 +38,7 @@ Tweens::Tweens(Engine& engine) : engine_(engine) {
     running_.reserve(kTargetsAhead);
     queued_.reserve(kTargetsAhead);
     for (uint64_t key = 0; key < kTargetsAhead; ++key) {
-        byTarget_[key].reserve(4);
+        byTarget_[key].reserve(8);  // a sword wave has five tweens at once
         spareEntries_.push_back(byTarget_.extract(key));
     }
 }
