@@ -4,10 +4,12 @@
 //   engine::Routine Blink() { co_await engine::WaitSeconds(0.5f); ... co_await engine::WaitFrame(); }
 //   handle_ = StartRoutine(Blink());
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/copy_scope.h"
 
 namespace engine {
@@ -31,7 +33,12 @@ struct RoutineRecord {
 class Routine {
   public:
     struct promise_type {
-        std::shared_ptr<RoutineRecord> record = std::make_shared<RoutineRecord>();
+        // Routines start every few frames (a delayed step per fragment, say): their frames and
+        // records are reused blocks, not new heap memory each time.
+        static void* operator new(size_t bytes) { return TakeBlock(bytes); }
+        static void operator delete(void* frame, size_t bytes) noexcept { GiveBackBlock(frame, bytes); }
+
+        std::shared_ptr<RoutineRecord> record = MakeSharedBlock<RoutineRecord>();
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }

@@ -198,7 +198,7 @@ void Fracture::Frame() {
     if (!prepareAhead || demolished_ || cut_ || (reported_ & (kNoShape | kNoVolume))) return;
     if (!detail::FractureBudgetLeft(engine())) return;
     const auto start = std::chrono::steady_clock::now();
-    Prepare();
+    if (Prepare()) MakeFragmentsAhead();
     detail::SpendFractureBudget(
         engine(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
@@ -207,6 +207,10 @@ void Fracture::TendFragment() {
     const glm::vec3 s = glm::abs(transform().lossyScale());
     if (std::max({s.x, s.y, s.z}) < kShrunkAway) {
         object().SetActive(false);
+        if (!retired_ && !demolished_ && shellComponents_ > 0) {
+            retired_ = true;
+            detail::RetiredFragments(engine()).emplace_back(&object());
+        }
         return;
     }
     RigidBody* body = body_.Get();
@@ -237,20 +241,28 @@ void Fracture::GiveOwnColliders() {
         collider.SetPoints(part.corners);
         if (!first) first = &collider;
     }
-    FractureSetUp setUp{object(), *this, *first, GetComponent<RigidBody>(), {}, false};
-    for (Renderer* r : object().GetComponents<Renderer>()) setUp.renderers.push_back(r);
+    const std::vector<Renderer*> renderers = object().GetComponents<Renderer>();
+    FractureSetUp setUp{object(), *this, *first, GetComponent<RigidBody>(), renderers, false};
     RunFragmentSetUp(engine(), setUp);
 }
 
 std::vector<Object*> Fracture::Demolish() {
-    if (demolished_) return {};
+    std::vector<Object*> out;
+    Demolish(out);
+    return out;
+}
+
+size_t Fracture::Demolish(std::vector<Object*>& out) {
+    out.clear();
+    if (demolished_) return 0;
     if (!live()) {
         spdlog::error("Fracture on '{}' cannot be demolished outside a live scene", object().Path());
-        return {};
+        return 0;
     }
-    if (!Prepare()) return {};
+    if (!Prepare()) return 0;
     demolished_ = true;
-    return SpawnFragments();
+    SpawnFragments(out);
+    return out.size();
 }
 
 namespace {

@@ -17,6 +17,13 @@
 // physics and drawing; while its collider is disabled its body is too, so a fragment with no
 // shape does not fall on through the world.
 //
+// A fragment that shrank away is kept (inactive, as it is) and handed out again, set up afresh in
+// its place, by a later demolition under the same parent, instead of a new object: one whose
+// components or children were added to or taken away meanwhile is not reused. When a cut is
+// prepared ahead, inactive fragments for its pieces are made ahead the same way (kept under an
+// inactive object of the scene's own, up to kFragmentsAhead in an engine), so that a demolition
+// makes no new objects at all.
+//
 // A fracture object that wakes with no collider of its own gets a convex-hull MeshCollider per
 // piece of its shape, and the set-up hook runs on it as well.
 //
@@ -33,6 +40,7 @@
 
 namespace engine {
 
+class Engine;
 class MeshCollider;
 class RigidBody;
 
@@ -40,6 +48,7 @@ class Fracture : public Component {
   public:
     static constexpr int kMaxFragments = 500;
     static constexpr float kShrunkAway = 1e-3f;
+    static constexpr size_t kFragmentsAhead = 256;
 
     Fracture() = default;
     // A copy keeps the settings and a finished cut; it has not been demolished.
@@ -63,6 +72,8 @@ class Fracture : public Component {
     // Replaces the object by its fragments and returns them (empty when already demolished or
     // when the shape cannot be cut, which is logged and leaves the object as it was).
     std::vector<Object*> Demolish();
+    // The same into `out` (cleared first), for a caller that keeps a list; returns how many.
+    size_t Demolish(std::vector<Object*>& out);
     bool demolished() const { return demolished_; }
     // Makes the cut now unless one for the current shape, scale and settings is ready; false
     // (logged once) when there is nothing to cut.
@@ -93,7 +104,14 @@ class Fracture : public Component {
     std::shared_ptr<const FractureShape> CurrentShape(uint64_t source);
     void ReportOnce(int what, const std::string& message);
     void GiveOwnColliders();
-    std::vector<Object*> SpawnFragments();
+    void SpawnFragments(std::vector<Object*>& out);
+    // A retired fragment that can be handed out under `parent`, or nullptr.
+    static Fracture* TakeRetired(Engine& engine, Object* parent, bool survivor, bool inside);
+    bool ReusableUnder(Object* parent, bool survivor, bool inside) const;
+    // Sets the fields a demolition gives a new fragment, from a fresh component's defaults.
+    void ResetAsFragment();
+    // Makes fragments ahead for the prepared cut, up to the engine's cap.
+    void MakeFragmentsAhead();
     void TendFragment();
 
     uint64_t drawnSeed_ = 0;
@@ -112,6 +130,13 @@ class Fracture : public Component {
     Ref<MeshCollider> collider_;
     Ref<RigidBody> body_;
     bool bodyParked_ = false;
+    // What the fragment had once set up (components, then children), so a reused one is known
+    // to be as it was made; and whether it is in the engine's list of retired fragments.
+    size_t shellComponents_ = 0;
+    size_t shellChildren_ = 0;
+    bool retired_ = false;
+    // Made ahead for a piece under this parent (whose list of children has room for it).
+    const Object* aheadFor_ = nullptr;
 };
 
 }  // namespace engine

@@ -27,9 +27,29 @@ float Between(Random& random, const glm::vec2& range) {
 
 }  // namespace
 
+// Depth first, each object's own effects before its children's, with no list made.
 template <class F>
 void ParticleEffect::ForEachInTree(F f) {
-    for (ParticleEffect* e : object().GetComponentsInChildren<ParticleEffect>(true)) f(*e);
+    const auto walk = [&f](const auto& self, const Object& o) -> void {
+        for (const auto& c : o.components())
+            if (auto* e = dynamic_cast<ParticleEffect*>(c.get()); e && c->alive()) f(*e);
+        for (const auto& child : o.children()) self(self, *child);
+    };
+    walk(walk, object());
+}
+
+void ParticleEffect::ReserveForOnePlay() {
+    // What one play can have alive at once: a cycle's bursts and rate, times the cycles a
+    // particle may outlive when the effect loops.
+    double perCycle =
+        std::min(Sane(rateOverTime) * std::max(static_cast<double>(Sane(duration)), 0.0), 1e6) + 1.0;
+    for (const ParticleBurst& b : bursts) perCycle += std::max(b.count, 0);
+    double cycles = 1.0;
+    const float longest = std::max(Sane(startLifetime.x), Sane(startLifetime.y));
+    if (looping && Sane(duration) > 0.0f)
+        cycles = std::min(std::ceil(static_cast<double>(longest) / Sane(duration)), 1e6) + 1.0;
+    const double wanted = std::min(perCycle * cycles, static_cast<double>(std::max(maxParticles, 0)));
+    if (wanted >= 1.0) state_.particles.reserve(static_cast<size_t>(wanted));
 }
 
 void ParticleEffect::Play() {
@@ -50,6 +70,8 @@ void ParticleEffect::PlaySelf() {
 }
 
 void ParticleEffect::OnEnable() {
+    // Room taken now rather than as particles are born in the middle of a fight.
+    ReserveForOnePlay();
     if (!playOnActivate) return;
     state_.particles.clear();
     state_.playing = false;

@@ -107,6 +107,7 @@ class ParticleEffect : public Component {
   private:
     void PlaySelf();
     void Emit(int count);
+    void ReserveForOnePlay();
     template <class F>
     void ForEachInTree(F f);
 

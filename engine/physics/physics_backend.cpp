@@ -395,6 +395,9 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world->setForceUpdateAllAabbs(false);  // resting objects keep their boxes
     contacts.reserve(4096);
+    // A demolition hands out a few dozen bodies and colliders in one frame.
+    for (auto* list : {&pendingBodies, &scratch.bodies}) list->reserve(256);
+    for (auto* list : {&pendingColliders, &scratch.newColliders}) list->reserve(256);
     for (auto* list : {&triggerPairs, &collisionPairs, &scratch.triggers, &scratch.collisions, &scratch.carry,
                        &scratch.merged})
         list->reserve(1024);
@@ -476,14 +479,22 @@ BodyRec* Backend::CreateBody(RigidBody& rb) {
     b->index = bodies.size();
     bodies.push_back(std::move(rec));
     orderDirty = true;
-    // Claim the colliders below that now belong to this body.
-    for (Collider* c : rb.object().GetComponentsInChildren<Collider>(false)) {
-        ColliderRec* cr = c->rec_.rec;
-        if (cr && !cr->mover && cr->body != b && ResolveBody(*c) == b) {
-            Detach(*cr);
-            Attach(*cr);
+    // Claim the colliders below that now belong to this body (a walk, not a list: a body is made
+    // for every fragment handed out).
+    const auto claim = [&](const auto& self, Object& o) -> void {
+        if (!o.activeInHierarchy()) return;
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            auto* c = dynamic_cast<Collider*>(o.components()[i].get());
+            if (!c || !c->alive()) continue;
+            ColliderRec* cr = c->rec_.rec;
+            if (cr && !cr->mover && cr->body != b && ResolveBody(*c) == b) {
+                Detach(*cr);
+                Attach(*cr);
+            }
         }
-    }
+        for (size_t i = 0; i < o.children().size(); ++i) self(self, *o.children()[i]);
+    };
+    claim(claim, rb.object());
     for (auto& j : joints)
         if (!j->constraint) TryBuildJoint(*j);
     return b;

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/identity.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
@@ -45,6 +46,9 @@ struct BodyRec;
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 
 struct ColliderRec {
+    // Records come and go with every fragment and pooled body: reused blocks, not new heap memory.
+    static void* operator new(size_t bytes) { return TakeBlock(bytes); }
+    static void operator delete(void* rec, size_t bytes) noexcept { GiveBackBlock(rec, bytes); }
     Collider* collider = nullptr;
     uint32_t id = 0;
     size_t index = 0;         // in Backend::colliders, or parkedColliders when parkedList
@@ -70,11 +74,14 @@ struct ColliderRec {
 // A body's Bullet shape is the bare shape of its one solid when that sits at the body's origin
 // and orientation; otherwise the compound, which holds every solid at its pose about the origin.
 struct BodyRec {
+    static void* operator new(size_t bytes) { return TakeBlock(bytes); }
+    static void operator delete(void* rec, size_t bytes) noexcept { GiveBackBlock(rec, bytes); }
     RigidBody* rb = nullptr;
     size_t index = 0;  // in Backend::bodies, or parkedBodies while parked
     btRigidBody* bt = nullptr;
     btCompoundShape* compound = nullptr;  // the solids; the body's shape unless one bare one serves
-    std::vector<ColliderRec*> colliders;  // solids in the compound and triggers with own objects
+    // Solids in the compound and triggers with own objects.
+    std::vector<ColliderRec*, BlockAllocator<ColliderRec*>> colliders;
     int solids = 0;
     int joints = 0;  // constraints built on it: a tied body is never parked
     bool inWorld = false;

@@ -45,12 +45,12 @@ Tween Tween::SetSpeedBased(bool speedBased) {
     return *this;
 }
 
-Tween Tween::OnUpdate(std::function<void()> callback) {
+Tween Tween::OnUpdate(Callback<void()> callback) {
     if (auto s = state_.lock(); s && !s->dead) s->onUpdate = std::move(callback);
     return *this;
 }
 
-Tween Tween::OnComplete(std::function<void()> callback) {
+Tween Tween::OnComplete(Callback<void()> callback) {
     if (auto s = state_.lock(); s && !s->dead) s->onComplete = std::move(callback);
     return *this;
 }

@@ -3,9 +3,9 @@
 //   tweens.MoveTo(obj, to, 0.5f).SetEase(Ease::BackIn).SetDelay(0.2f).OnComplete(f);
 // The handle is weak: once the tween has ended (completed, paused, killed, target destroyed)
 // every call on it does nothing, so keeping one around is always safe.
-#include <functional>
 #include <memory>
 
+#include "engine/tween/callback.h"
 #include "engine/tween/ease.h"
 
 namespace engine {
@@ -45,9 +45,9 @@ class Tween {
     // Reads the duration argument as units (degrees for rotations) per second; only before start.
     Tween SetSpeedBased(bool speedBased = true);
     // Called after every step that changed the value.
-    Tween OnUpdate(std::function<void()> callback);
+    Tween OnUpdate(Callback<void()> callback);
     // Called once, after the last pass reached its end value; never for endless or stopped tweens.
-    Tween OnComplete(std::function<void()> callback);
+    Tween OnComplete(Callback<void()> callback);
 
     // True while the tween waits or runs.
     bool IsActive() const;

@@ -1,10 +1,13 @@
 #pragma once
 // What a tween changes: one property of its target, read when the tween starts and written each step.
-#include <functional>
+#include <cstddef>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/block_pool.h"
+#include "engine/tween/callback.h"
 
 namespace engine {
 
@@ -15,6 +18,9 @@ namespace detail {
 class TweenTrack {
   public:
     virtual ~TweenTrack() = default;
+    // A track is made per tween: reused blocks, not new heap memory each time.
+    static void* operator new(size_t bytes) { return TakeBlock(bytes); }
+    static void operator delete(void* track, size_t bytes) noexcept { GiveBackBlock(track, bytes); }
     // Reads the start value; returns the distance to the end (units or degrees) for speed-based tweens.
     virtual float Begin(Object* target) = 0;
     // Writes the value at eased progress t (0 is the start, 1 exactly the end; may overshoot).
@@ -54,14 +60,14 @@ class RotationTrack final : public TweenTrack {
 // A number through a getter and setter; clamped to [min, max] when written.
 class NumberTrack final : public TweenTrack {
   public:
-    NumberTrack(std::function<float()> get, std::function<void(float)> set, float to, float min, float max)
+    NumberTrack(Callback<float()> get, Callback<void(float)> set, float to, float min, float max)
         : get_(std::move(get)), set_(std::move(set)), to_(to), min_(min), max_(max) {}
     float Begin(Object* target) override;
     void Apply(Object* target, float t) override;
 
   private:
-    std::function<float()> get_;
-    std::function<void(float)> set_;
+    Callback<float()> get_;
+    Callback<void(float)> set_;
     float from_ = 0.0f;
     float to_;
     float min_, max_;

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -28,7 +29,19 @@ bool Finite(const glm::vec3& v) {
 
 }  // namespace
 
-Tweens::Tweens(Engine& engine) : engine_(engine) {}
+// Targets with tweens at once (a demolition's fragments each get one) before the lists grow.
+constexpr size_t kTargetsAhead = 256;
+
+Tweens::Tweens(Engine& engine) : engine_(engine) {
+    byTarget_.reserve(kTargetsAhead);
+    spareEntries_.reserve(kTargetsAhead);
+    running_.reserve(kTargetsAhead);
+    queued_.reserve(kTargetsAhead);
+    for (uint64_t key = 0; key < kTargetsAhead; ++key) {
+        byTarget_[key].reserve(8);  // a sword wave has five tweens at once
+        spareEntries_.push_back(byTarget_.extract(key));
+    }
+}
 Tweens::~Tweens() = default;
 
 // ---- making tweens ----
@@ -43,7 +56,7 @@ Tween Tweens::Add(Object* target, std::unique_ptr<detail::TweenTrack> track, flo
         BadArgument("the duration must be a number of seconds, at least 0; using 0");
         duration = 0.0f;
     }
-    auto s = std::make_shared<State>();
+    auto s = MakeSharedBlock<State>();
     s->owner = this;
     s->track = std::move(track);
     s->duration = duration;
@@ -51,7 +64,7 @@ Tween Tweens::Add(Object* target, std::unique_ptr<detail::TweenTrack> track, flo
         s->target.Reset(target);
         s->hasTarget = true;
         s->key = KeyOf(*target);
-        byTarget_[s->key].push_back(s.get());
+        Register(*s);
     }
     queued_.push_back(s);
     ++live_;
@@ -94,7 +107,7 @@ Tween Tweens::ScaleTo(Object& target, glm::vec3 to, float duration) {
     return Add(&target, std::make_unique<detail::VecTrack>(detail::VecProperty::LocalScale, to), duration);
 }
 
-Tween Tweens::FadeTo(Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
+Tween Tweens::FadeTo(Object& owner, Callback<float()> get, Callback<void(float)> set, float to,
                      float duration) {
     if (!get || !set) return BadArgument("a fade needs a getter and a setter"), Tween{};
     if (!std::isfinite(to)) return BadArgument("an alpha must be finite"), Tween{};
@@ -104,7 +117,7 @@ Tween Tweens::FadeTo(Object& owner, std::function<float()> get, std::function<vo
                duration);
 }
 
-Tween Tweens::NumberTo(Object* owner, std::function<float()> get, std::function<void(float)> set, float to,
+Tween Tweens::NumberTo(Object* owner, Callback<float()> get, Callback<void(float)> set, float to,
                        float duration) {
     if (!get || !set) return BadArgument("a number tween needs a getter and a setter"), Tween{};
     if (!std::isfinite(to)) return BadArgument("a number tween's end value must be finite"), Tween{};
@@ -127,6 +140,28 @@ void Tweens::PauseAll(const Object& target) {
     auto node = byTarget_.extract(KeyOf(target));
     if (node.empty()) return;
     for (State* s : node.mapped()) Release(*s, true);
+    GiveBackEntry(std::move(node));
+}
+
+void Tweens::Register(State& s) {
+    if (auto it = byTarget_.find(s.key); it != byTarget_.end()) {
+        it->second.push_back(&s);
+        return;
+    }
+    if (spareEntries_.empty()) {
+        byTarget_[s.key].push_back(&s);
+        return;
+    }
+    ByTarget::node_type entry = std::move(spareEntries_.back());
+    spareEntries_.pop_back();
+    entry.key() = s.key;
+    entry.mapped().push_back(&s);
+    byTarget_.insert(std::move(entry));
+}
+
+void Tweens::GiveBackEntry(ByTarget::node_type entry) {
+    entry.mapped().clear();
+    spareEntries_.push_back(std::move(entry));
 }
 
 bool Tweens::IsTweening(const Object& target) const {
@@ -145,7 +180,7 @@ void Tweens::Release(State& s, bool stopped) {
                 *pos = list.back();
                 list.pop_back();
             }
-            if (list.empty()) byTarget_.erase(it);
+            if (list.empty()) GiveBackEntry(byTarget_.extract(it));
         }
     }
     if (stopped && s.started) {
@@ -234,7 +269,7 @@ void Tweens::Step(State& s, double dt) {
     }
 }
 
-void Tweens::Invoke(const State& s, const std::function<void()>& callback, const char* what) {
+void Tweens::Invoke(const State& s, const Callback<void()>& callback, const char* what) {
     Guard(s, what, callback);
 }
 

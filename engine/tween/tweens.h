@@ -12,7 +12,6 @@
 // Start values are read when a tween starts (after its delay), not when it is made.
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,8 +43,8 @@ struct TweenState {
     int loops = 1;
     LoopKind loopKind = LoopKind::Restart;
     bool speedBased = false;
-    std::function<void()> onUpdate;
-    std::function<void()> onComplete;
+    Callback<void()> onUpdate;
+    Callback<void()> onComplete;
     bool started = false;
     bool dead = false;
     double elapsed = 0.0;  // game time since the start (after the delay)
@@ -79,12 +78,10 @@ class Tweens {
     }
     // An alpha through get/set (an image's or material's colour), kept within [0, 1]; registered
     // under `owner`, the object that shows it.
-    Tween FadeTo(Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
-                 float duration);
+    Tween FadeTo(Object& owner, Callback<float()> get, Callback<void(float)> set, float to, float duration);
     // A number through get/set. With an owner it is registered under it and ends with it; with
     // none it runs to its end, so get and set must stay valid that long.
-    Tween NumberTo(Object* owner, std::function<float()> get, std::function<void(float)> set, float to,
-                   float duration);
+    Tween NumberTo(Object* owner, Callback<float()> get, Callback<void(float)> set, float to, float duration);
     // Shakes the local position around where it was at the start and puts it back there exactly at
     // the end (or when stopped). See MakeShakeOffsets for the parameters; speed-based is ignored.
     Tween ShakePosition(Object& target, float duration, glm::vec3 strength, int vibrato = 10,
@@ -113,7 +110,7 @@ class Tweens {
     void Step(State& s, double dt);
     void Release(State& s, bool stopped);
     // Runs one callback; a failure is logged with the target's path and the tween goes on.
-    void Invoke(const State& s, const std::function<void()>& callback, const char* what);
+    void Invoke(const State& s, const Callback<void()>& callback, const char* what);
     void Fail(const State& s, const char* what, const char* why);
     // Runs f; a failure is logged and gives false.
     template <class F>
@@ -134,7 +131,12 @@ class Tweens {
     Engine& engine_;
     std::vector<std::shared_ptr<State>> running_;
     std::vector<std::shared_ptr<State>> queued_;
-    std::unordered_map<uint64_t, std::vector<State*>> byTarget_;
+    using ByTarget = std::unordered_map<uint64_t, std::vector<State*>>;
+    ByTarget byTarget_;
+    // Entries of byTarget_ taken out, kept with their lists' room for the next targets.
+    std::vector<ByTarget::node_type> spareEntries_;
+    void Register(State& s);
+    void GiveBackEntry(ByTarget::node_type entry);
     size_t live_ = 0;
     bool advancing_ = false;
     uint64_t failures_ = 0;

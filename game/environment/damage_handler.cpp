@@ -58,8 +58,12 @@ T* WeaponOf(const engine::Collider& collider) {
 }
 }  // namespace
 
+// Arrows that stick in a piece at the height of a fight: their list is made before it.
+constexpr size_t kStuckArrowsAhead = 4;
+
 void DamageHandler::Wake() {
     fracture = GetComponent<engine::Fracture>();
+    a.reserve(kStuckArrowsAhead);
 
     // The sound object sits under the level manager, so a break sound outlives the piece.
     engine::Object& levelManager = Require(LevelManager::instance, "LevelManager").object();
@@ -212,7 +216,9 @@ void DamageHandler::Demolish_() {
     }
     engine::Fracture* f = fracture.Get();
     if (!f) return;
-    const size_t made = f->Demolish().size();
+    // One list for every handler, kept between demolitions: only the count is read.
+    thread_local std::vector<engine::Object*> fragments;
+    const size_t made = f->Demolish(fragments);
     if (made == 0) return;
     CountInRun(engine(), "structuresDemolished");
     CountInRun(engine(), "fragments", static_cast<int64_t>(made));

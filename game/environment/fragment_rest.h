@@ -23,6 +23,8 @@ class FragmentRest : public engine::Component {
     engine::Ref<engine::RigidBody> body;
 
     void Frame() override;
+    // A fragment handed out again starts its count afresh.
+    void OnEnable() override { still_ = 0.0f; }
 
   private:
     float still_ = 0.0f;

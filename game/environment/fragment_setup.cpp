@@ -32,7 +32,10 @@ void SetUpFragment(engine::FractureSetUp& setUp, LevelInfo& level) {
     }
     if (setUp.body) {
         level.ChangeMass(setUp.body, kFragmentMassDelay);
-        o.AddComponent<FragmentRest>().body = setUp.body;
+        // A fragment handed out again has its own already.
+        FragmentRest* rest = o.GetComponent<FragmentRest>();
+        if (!rest) rest = &o.AddComponent<FragmentRest>();
+        rest->body = setUp.body;
     }
 }
 
@@ -50,6 +53,10 @@ void InstallFragmentSetUp(engine::Engine& engine) {
         LevelInfo* level = LevelFor(setUp.object);
         if (!level) throw std::runtime_error("no current level to set the fragment up on");
         SetUpFragment(setUp, *level);
+    });
+    // Fragments made ahead get what the set-up adds before they are handed out.
+    engine::SetFragmentShellSetUp(engine, [](engine::Object& fragment) {
+        if (!fragment.GetComponent<FragmentRest>()) fragment.AddComponent<FragmentRest>();
     });
 }
 

@@ -20,6 +20,13 @@ const engine::Registration<SwordInfo, WeaponInfo> kRegistration("SwordInfo", [](
 const glm::vec3 kWaveScale{0.75f, 7.5f, 7.5f};
 }  // namespace
 
+void SwordInfo::Wake() {
+    WeaponInfo::Wake();
+    for (const auto* waves : {&rightwaves, &leftwaves})
+        for (const auto& wave : *waves)
+            if (engine::MeshRenderer* r = wave.Get()) r->MutableMaterial();
+}
+
 void SwordInfo::ResetMe() {
     ResetWeapon();
     if (auto* hand = Hand.Get()) hand->SetActive(true);

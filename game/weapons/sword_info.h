@@ -32,6 +32,8 @@ class SwordInfo : public WeaponInfo {
     float OnOffForceParticle();
     // Never in the batched updates.
     void BatchUpdate() override {}
+    // Each wave takes its own material now (every strike fades it), not at the first strike.
+    void Wake() override;
 
     // How long OnOffForceParticle keeps the effect for r right and l left waves.
     static float BlastLength(size_t r, size_t l);

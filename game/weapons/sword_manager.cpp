@@ -118,7 +118,7 @@ engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     engine::LineRenderer* line = PC->LaunchPoint_->LR.Get();
     if (!line || line->positionCount() == 0)
         throw std::runtime_error("the sword has no aim path to strike along");
-    std::vector<glm::vec3> path;
+    std::vector<glm::vec3>& path = path_;  // kept between strikes
     line->WorldPoints(path);
     glm::vec3 target = path.back();
     t.LookAt(target);

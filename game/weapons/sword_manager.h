@@ -3,6 +3,7 @@
 // sends waves sideways. The tap, stop, reset and purchase plumbing is the weapon family's
 // (weapon_manager.h).
 #include <cstddef>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -45,6 +46,8 @@ class SwordManager : public WeaponManagerOf<SwordManager> {
     static float StrikePitch(size_t points);
 
   private:
+    // The aim path of the strike being launched, in room kept from the last one.
+    std::vector<glm::vec3> path_;
     void CreatePool() override { createsword(); }
     void createsword();
     engine::Routine DelayLaunch(engine::Ref<PlayerController> PC) override;

@@ -1,0 +1,75 @@
+#include "engine/core/block_pool.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr size_t kSizes[] = {32, 64, 128, 256, 512};
+constexpr size_t kClasses = sizeof kSizes / sizeof kSizes[0];
+// Blocks are cut from chunks of this many; each size starts with kFirstChunks of them, so the
+// records of a demolition's worth of fragments are there before the first one is freed.
+constexpr size_t kChunkBlocks = 64;
+constexpr size_t kFirstChunks = 16;
+
+int ClassOf(size_t bytes) {
+    for (size_t i = 0; i < kClasses; ++i)
+        if (bytes <= kSizes[i]) return static_cast<int>(i);
+    return -1;
+}
+
+struct Spare {
+    Spare* next;
+};
+
+// Shared by every thread, and never freed: blocks may come back during the program's exit.
+struct Pool {
+    std::mutex mutex;
+    Spare* heads[kClasses] = {};
+    std::vector<void*> chunks;  // kept so the memory stays reachable
+
+    Pool() {
+        chunks.reserve(64);
+        for (size_t c = 0; c < kClasses; ++c)
+            for (size_t i = 0; i < kFirstChunks; ++i) AddChunk(c);
+    }
+    void AddChunk(size_t c) {
+        auto* chunk = static_cast<unsigned char*>(::operator new(kSizes[c] * kChunkBlocks));
+        chunks.push_back(chunk);
+        for (size_t i = kChunkBlocks; i-- > 0;) heads[c] = ::new (chunk + i * kSizes[c]) Spare{heads[c]};
+    }
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+}  // namespace
+
+void* TakeBlock(size_t bytes) {
+    const int c = ClassOf(bytes);
+    if (c < 0) return ::operator new(bytes);
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (!pool.heads[c]) pool.AddChunk(static_cast<size_t>(c));
+    Spare* s = pool.heads[c];
+    pool.heads[c] = s->next;
+    return s;
+}
+
+void GiveBackBlock(void* block, size_t bytes) noexcept {
+    if (!block) return;
+    const int c = ClassOf(bytes);
+    if (c < 0) {
+        ::operator delete(block);
+        return;
+    }
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.heads[c] = ::new (block) Spare{pool.heads[c]};
+}
+
+}  // namespace engine
