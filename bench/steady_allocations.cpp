@@ -1,14 +1,15 @@
 // Heap allocations in the steady frames of a real run: the program's headless autoplay (the first
 // scene, the autoplay driver, seed 7, an in-memory store, the recording SDK layers), counted over
-// frames 300 to 600, split into the physics library's own (its allocator hook) and everything
-// else (operator new: our code and the standard library under it).
+// frames 300 to 600, split into the physics library's own and everything else (operator new: our
+// code and the standard library under it). The library's count is of the blocks the engine's
+// recycling pool behind its allocator hook takes from the heap (see allocation_counter.h); a
+// request served from the pool's free lists is not a heap request and is not counted.
 //
 // With --sites (or STEADY_ALLOCATION_SITES=1) the call stacks of the counted allocations are
 // gathered too and the commonest printed for each counter (names through addr2line, when it is
 // installed), so a new allocation in a steady frame is found quickly, with the frames that
 // allocate most. STEADY_ALLOCATION_SITES_TOP=N prints N sites a counter (15 by default);
 // STEADY_ALLOCATION_SITES_FRAME=F gathers the sites of frame F alone.
-#include <LinearMath/btAlignedAllocator.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -96,8 +97,18 @@ void PrintSites(bool lib, const char* title) {
     for (size_t i = 0; i < gSiteCount; ++i) {
         const Site& s = gSiteLog[i];
         if (s.lib != lib) continue;
-        // Skipped: Record and the allocator entry (operator new, or the hook and the library's own).
-        const int skip = lib ? 3 : 2;
+        // Skipped: Record and the allocator entry (operator new, or the pool up to the library's
+        // allocation entry, the first frame in its LinearMath part).
+        int skip = 2;
+        if (lib)
+            for (int k = 0; k < s.depth; ++k) {
+                Dl_info info;
+                if (dladdr(s.frames[k], &info) && info.dli_fname &&
+                    std::strstr(info.dli_fname, "LinearMath")) {
+                    skip = k + 1;
+                    break;
+                }
+            }
         std::vector<void*> key;
         for (int k = skip; k < s.depth; ++k) key.push_back(s.frames[k]);
         ++bySite[key];
@@ -173,7 +184,6 @@ BENCHMARK(BM_SteadyFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(CountedBulletAlloc, CountedBulletFree);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sites") == 0)

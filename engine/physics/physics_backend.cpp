@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/capsule_mover.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics_memory.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 
@@ -351,6 +352,7 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
 }
 
 Backend::Backend(PhysicsWorld& w) : owner(w) {
+    physics_memory::Install();  // done before main already; the blocks below come from its pool
     // Pools sized for thousands of bodies, so steady-state steps do not allocate.
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;
