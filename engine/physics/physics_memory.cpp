@@ -1,11 +1,16 @@
 #include "engine/physics/physics_memory.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -83,39 +88,37 @@ size_t RecyclingPool::ClassSize(size_t size) {
     return size > kLargestClass ? 0 : SizeOf(ClassOf(size));
 }
 
-void* RecyclingPool::FromHeap(size_t bytes) {
+[[gnu::noinline]] void* RecyclingPool::FromHeap(size_t size, size_t alignment, uint32_t cls) {
     heapAllocs_.fetch_add(1, std::memory_order_relaxed);
-    return alloc_.load(std::memory_order_relaxed)(bytes);
-}
-
-[[gnu::noinline]] void* RecyclingPool::Allocate(size_t size, size_t alignment) {
-    if (alignment < alignof(void*)) alignment = alignof(void*);
-    const bool classed = size <= kLargestClass && alignment <= kMaxAlign;
-    const int cls = classed ? ClassOf(size) : -1;
-    if (classed) {
-        FreeList& list = lists_[cls];
-        std::unique_lock guard(list.lock);
-        if (void* p = list.head) {
-            PHYSICS_MEMORY_UNPOISON(p, sizeof(void*));
-            list.head = *static_cast<void**>(p);
-            --list.count;
-            guard.unlock();
-            keptBytes_.fetch_sub(SizeOf(cls), std::memory_order_relaxed);
-            reused_.fetch_add(1, std::memory_order_relaxed);
-            PHYSICS_MEMORY_UNPOISON(p, size);
-            return p;
-        }
-        alignment = kMaxAlign;
-    }
-    const size_t room = classed ? SizeOf(cls) : size;
-    void* raw = FromHeap(room + sizeof(Header) + alignment - 1);
+    void* raw = alloc_.load(std::memory_order_relaxed)(size + sizeof(Header) + alignment - 1);
     if (!raw) return nullptr;
     const uintptr_t at =
         (reinterpret_cast<uintptr_t>(raw) + sizeof(Header) + alignment - 1) & ~(alignment - 1);
     void* p = reinterpret_cast<void*>(at);
-    HeaderOf(p) = Header{classed ? uint32_t(cls) : kDirect, kMagic, raw};
+    HeaderOf(p) = Header{cls, kMagic, raw};
+    return p;
+}
+
+[[gnu::noinline]] void* RecyclingPool::Allocate(size_t size, size_t alignment) {
+    if (alignment < alignof(void*)) alignment = alignof(void*);
+    if (size > kLargestClass || alignment > kMaxAlign) return FromHeap(size, alignment, kDirect);
+    const int cls = ClassOf(size);
+    FreeList& list = lists_[cls];
+    std::unique_lock guard(list.lock);
+    if (void* p = list.head) {
+        PHYSICS_MEMORY_UNPOISON(p, sizeof(void*));
+        list.head = *static_cast<void**>(p);
+        --list.count;
+        keptBytes_.fetch_sub(SizeOf(cls), std::memory_order_relaxed);
+        guard.unlock();
+        reused_.fetch_add(1, std::memory_order_relaxed);
+        PHYSICS_MEMORY_UNPOISON(p, size);
+        return p;
+    }
+    guard.unlock();
+    void* p = FromHeap(SizeOf(cls), kMaxAlign, uint32_t(cls));
     // The class's tail past the request is off limits until the block is handed out again.
-    if (classed) PHYSICS_MEMORY_POISON(static_cast<char*>(p) + size, room - size);
+    if (p) PHYSICS_MEMORY_POISON(static_cast<char*>(p) + size, SizeOf(cls) - size);
     return p;
 }
 
@@ -132,9 +135,8 @@ void RecyclingPool::Free(void* p) {
             *static_cast<void**>(p) = list.head;
             list.head = p;
             ++list.count;
-            guard.unlock();
-            PHYSICS_MEMORY_POISON(p, room);
             keptBytes_.fetch_add(room, std::memory_order_relaxed);
+            PHYSICS_MEMORY_POISON(p, room);
             return;
         }
         guard.unlock();
@@ -142,6 +144,22 @@ void RecyclingPool::Free(void* p) {
     }
     heapFrees_.fetch_add(1, std::memory_order_relaxed);
     free_.load(std::memory_order_relaxed)(h.raw);
+}
+
+void RecyclingPool::Reserve(size_t size, size_t count) {
+    if (size > kLargestClass) return;
+    const int cls = ClassOf(size);
+    count = std::min(count, KeepAtMost(cls));
+    for (;;) {
+        {
+            std::lock_guard guard(lists_[cls].lock);
+            if (lists_[cls].count >= count) return;
+        }
+        if (void* p = FromHeap(SizeOf(cls), kMaxAlign, uint32_t(cls)))
+            Free(p);
+        else
+            return;
+    }
 }
 
 void RecyclingPool::SetHeap(HeapAlloc alloc, HeapFree free) {
@@ -176,6 +194,37 @@ RecyclingPool& Pool() {
 
 void SetHeap(HeapAlloc alloc, HeapFree free) {
     Pool().SetHeap(alloc, free);
+}
+
+void ReserveForBodies(size_t bodies) {
+    // What a body with a few solids takes: the body, its compound and the compound's list of
+    // children as it grows, a shape a solid, the broadphase's proxy and its tree's nodes (two a
+    // leaf). Requests of one class share its room, so the counts add up by class.
+    const std::pair<size_t, size_t> each[] = {{sizeof(btRigidBody), 1},
+                                              {sizeof(btCompoundShape), 1},
+                                              {sizeof(btCollisionObject), 1},
+                                              {sizeof(btDbvtProxy), 1},
+                                              {sizeof(btDbvtNode), 2},
+                                              {sizeof(btBoxShape), 1},
+                                              {sizeof(btSphereShape), 1},
+                                              {sizeof(btCapsuleShape), 1},
+                                              {sizeof(btConvexHullShape), 1},
+                                              {sizeof(btCompoundShapeChild), 1},
+                                              {2 * sizeof(btCompoundShapeChild), 1},
+                                              {4 * sizeof(btCompoundShapeChild), 1}};
+    std::pair<size_t, size_t> byClass[std::size(each)] = {};
+    size_t classes = 0;
+    for (const auto& [size, n] : each) {
+        const size_t room = RecyclingPool::ClassSize(size);
+        size_t k = 0;
+        while (k < classes && byClass[k].first != room) ++k;
+        if (k == classes) byClass[classes++] = {room, 0};
+        byClass[k].second += n * bodies;
+    }
+    for (size_t k = 0; k < classes; ++k) Pool().Reserve(byClass[k].first, byClass[k].second);
+    // A hull's points, as its list doubles while they are added: a few lists of each size.
+    for (size_t points = 8; points <= 128; points *= 2)
+        Pool().Reserve(points * sizeof(btVector3), bodies / 8);
 }
 
 void Install() {

@@ -36,6 +36,9 @@ class RecyclingPool {
 
     void* Allocate(size_t size, size_t alignment);
     void Free(void* p);
+    // Fills the free list of the class of a request of this size to at least `count` blocks (no
+    // more than it keeps), so the next requests need no heap.
+    void Reserve(size_t size, size_t count);
     void SetHeap(HeapAlloc alloc, HeapFree free);
     Stats stats() const;
     // The room a request of this size gets (its class), or 0 when it goes straight to the heap.
@@ -48,7 +51,7 @@ class RecyclingPool {
         size_t count = 0;
     };
     static constexpr int kClasses = 48;
-    void* FromHeap(size_t bytes);
+    void* FromHeap(size_t size, size_t alignment, uint32_t cls);  // a new block, its header written
 
     FreeList lists_[kClasses];
     std::atomic<HeapAlloc> alloc_;
@@ -66,5 +69,8 @@ RecyclingPool& Pool();
 void SetHeap(HeapAlloc alloc, HeapFree free);
 // Installs the pool as the library's allocator; later calls do nothing.
 void Install();
+// Fills the pool with room for the library's objects of this many bodies, made once for the
+// process: later worlds find it kept (or in use).
+void ReserveForBodies(size_t bodies);
 
 }  // namespace engine::physics_memory

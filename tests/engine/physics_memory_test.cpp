@@ -117,6 +117,24 @@ TEST_F(PhysicsMemory, KeepsABoundedNumberAndReturnsTheRest) {
     EXPECT_EQ(gOut, int64_t(keep));
 }
 
+TEST_F(PhysicsMemory, ReservedRoomServesLaterRequestsUpToTheBound) {
+    RecyclingPool pool(CountingAlloc, CountingFree);
+    pool.Reserve(700, 40);
+    pool.Reserve(710, 30);  // the same class, already room for 30
+    EXPECT_EQ(gAsked, 40);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) blocks.push_back(pool.Allocate(690 + size_t(i % 3), 16));
+    EXPECT_EQ(gAsked, 40) << "a reserved request went to the heap";
+    blocks.push_back(pool.Allocate(700, 16));
+    EXPECT_EQ(gAsked, 41);
+    for (void* p : blocks) pool.Free(p);
+    // Never more than the class keeps.
+    const size_t size = RecyclingPool::kLargestClass;
+    pool.Reserve(size, 1000);
+    EXPECT_EQ(pool.stats().keptBytes - 41 * RecyclingPool::ClassSize(700),
+              std::max(RecyclingPool::kMinKept, RecyclingPool::kKeptBytesPerClass / size) * size);
+}
+
 TEST_F(PhysicsMemory, TearingDownHandsTheFreeListsBack) {
     {
         RecyclingPool pool(CountingAlloc, CountingFree);
