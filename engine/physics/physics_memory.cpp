@@ -78,7 +78,6 @@ RecyclingPool::RecyclingPool(HeapAlloc alloc, HeapFree free) : alloc_(alloc), fr
 RecyclingPool::~RecyclingPool() {
     for (FreeList& list : lists_)
         while (void* p = list.head) {
-            PHYSICS_MEMORY_UNPOISON(p, sizeof(void*));
             list.head = *static_cast<void**>(p);
             free_.load()(HeaderOf(p).raw);
         }
@@ -106,7 +105,6 @@ size_t RecyclingPool::ClassSize(size_t size) {
     FreeList& list = lists_[cls];
     std::unique_lock guard(list.lock);
     if (void* p = list.head) {
-        PHYSICS_MEMORY_UNPOISON(p, sizeof(void*));
         list.head = *static_cast<void**>(p);
         --list.count;
         keptBytes_.fetch_sub(SizeOf(cls), std::memory_order_relaxed);
@@ -136,7 +134,8 @@ void RecyclingPool::Free(void* p) {
             list.head = p;
             ++list.count;
             keptBytes_.fetch_add(room, std::memory_order_relaxed);
-            PHYSICS_MEMORY_POISON(p, room);
+            // All but the link, which the leak checker must see to find the rest of the list.
+            PHYSICS_MEMORY_POISON(static_cast<char*>(p) + sizeof(void*), room - sizeof(void*));
             return;
         }
         guard.unlock();

@@ -97,11 +97,14 @@ TEST_F(PhysicsMemory, ARequestOfTheSameClassReusesTheBlock) {
     RecyclingPool pool(CountingAlloc, CountingFree);
     void* a = pool.Allocate(100, 16);  // class 112
     pool.Free(a);
-    EXPECT_EQ(pool.Allocate(110, 16), a);
+    void* again = pool.Allocate(110, 16);
+    EXPECT_EQ(again, a);
     void* other = pool.Allocate(120, 16);  // the next class: a block of its own
     EXPECT_NE(other, a);
     EXPECT_EQ(gAsked, 2);
     EXPECT_EQ(pool.stats().reused, 1u);
+    pool.Free(again);
+    pool.Free(other);
 }
 
 TEST_F(PhysicsMemory, KeepsABoundedNumberAndReturnsTheRest) {
