@@ -1,12 +1,17 @@
 #pragma once
 // Heap allocations counted for a benchmark program: ours through a replaced global operator new,
-// the physics library's through its allocator hook (install with
-// btAlignedAllocSetCustom(CountedBulletAlloc, CountedBulletFree)). Include it from the program's
-// one source file: the replacement operators are defined here.
+// the physics library's where they reach the heap. The library allocates through the engine's
+// recycling pool (engine/physics/physics_memory.h), installed as its hook before main; the pool's
+// heap is set here to the counting functions, so gBullet counts the blocks the pool takes from the
+// heap, not the requests it serves from its free lists. (A btAlignedAllocSetCustom call no longer
+// counts anything: the pool, not the library's default, is in front of it.) Include it from the
+// program's one source file: the replacement operators are defined here.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "engine/physics/physics_memory.h"
 
 inline std::atomic<uint64_t> gNew{0};     // calls of operator new
 inline std::atomic<uint64_t> gBullet{0};  // the physics library's own allocator
@@ -23,6 +28,9 @@ inline void (*gOnAllocation)(bool lib) = nullptr;
 inline void CountedBulletFree(void* p) {
     std::free(p);
 }
+// Before main, so the pool's first block from the heap is counted too.
+inline const bool kPhysicsHeapCounted =
+    (engine::physics_memory::SetHeap(CountedBulletAlloc, CountedBulletFree), true);
 
 [[gnu::noinline]] void* operator new(std::size_t size) {
     gNew.fetch_add(1, std::memory_order_relaxed);

@@ -1,14 +1,16 @@
 // Heap allocations in the steady frames of a real run: the program's headless autoplay (the first
 // scene, the autoplay driver, seed 7, an in-memory store, the recording SDK layers), counted over
-// frames 300 to 600, split into the physics library's own (its allocator hook) and everything
-// else (operator new: our code and the standard library under it).
+// frames 300 to 600, split into the physics library's own and everything else (operator new: our
+// code and the standard library under it). The library's count is of the blocks the engine's
+// recycling pool behind its allocator hook takes from the heap (see allocation_counter.h); a
+// request served from the pool's free lists is not a heap request and is not counted there;
+// lib_requests_frames_300_600 counts all the library's requests of the pool, served either way.
 //
 // With --sites (or STEADY_ALLOCATION_SITES=1) the call stacks of the counted allocations are
 // gathered too and the commonest printed for each counter (names through addr2line, when it is
 // installed), so a new allocation in a steady frame is found quickly, with the frames that
 // allocate most. STEADY_ALLOCATION_SITES_TOP=N prints N sites a counter (15 by default);
 // STEADY_ALLOCATION_SITES_FRAME=F gathers the sites of frame F alone.
-#include <LinearMath/btAlignedAllocator.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -96,8 +98,12 @@ void PrintSites(bool lib, const char* title) {
     for (size_t i = 0; i < gSiteCount; ++i) {
         const Site& s = gSiteLog[i];
         if (s.lib != lib) continue;
-        // Skipped: Record and the allocator entry (operator new, or the hook and the library's own).
-        const int skip = lib ? 3 : 2;
+        // Skipped: Record and the allocator entry (operator new, or the pool's two steps and the
+        // library's entry, when it is not a tail call: frames in its LinearMath part).
+        int skip = lib ? 4 : 2;
+        for (Dl_info info; lib && skip < s.depth && dladdr(s.frames[skip], &info) && info.dli_fname &&
+                           std::strstr(info.dli_fname, "LinearMath");)
+            ++skip;
         std::vector<void*> key;
         for (int k = skip; k < s.depth; ++k) key.push_back(s.frames[k]);
         ++bySite[key];
@@ -116,7 +122,7 @@ void PrintSites(bool lib, const char* title) {
 }
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
-    uint64_t news = 0, bullets = 0;
+    uint64_t news = 0, bullets = 0, served = 0;
     std::vector<std::pair<uint64_t, uint64_t>> perFrame;  // ours, the library's
     for (auto _ : state) {
         engine::MemoryStore store;
@@ -135,6 +141,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         perFrame.assign(300, {0, 0});  // room taken before counting
         gNew = 0;
         gBullet = 0;
+        const auto pool0 = engine::physics_memory::Pool().stats();
         gOnAllocation = Record;
         while (engine.time().frame < 600) {
             const uint64_t frame = engine.time().frame, n = gNew.load(), b = gBullet.load();
@@ -145,10 +152,14 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         gOnAllocation = nullptr;
         news = gNew.load();
         bullets = gBullet.load();
+        const auto pool1 = engine::physics_memory::Pool().stats();
+        served = (pool1.reused - pool0.reused) + (pool1.heapAllocs - pool0.heapAllocs);
         engine.input().SetDriver(nullptr);
     }
     state.counters["our_allocs_frames_300_600"] = double(news);
     state.counters["lib_allocs_frames_300_600"] = double(bullets);
+    // What the library asked of the pool, from its free lists or the heap.
+    state.counters["lib_requests_frames_300_600"] = double(served);
     if (gSites) {
         // Which frames allocate: a burst (something created) or a steady trickle.
         std::vector<size_t> order(perFrame.size());
@@ -173,7 +184,6 @@ BENCHMARK(BM_SteadyFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    btAlignedAllocSetCustom(CountedBulletAlloc, CountedBulletFree);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sites") == 0)

@@ -16,6 +16,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/capsule_mover.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics_memory.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 
@@ -381,6 +382,9 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
 }
 
 Backend::Backend(PhysicsWorld& w) : owner(w) {
+    // The library's memory pool (installed before main already), with room for a full scene.
+    physics_memory::Install();
+    physics_memory::ReserveForBodies(512);
     // Pools sized for thousands of bodies, so steady-state steps do not allocate.
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;

@@ -1,0 +1,76 @@
+#pragma once
+// Memory for the physics library: a recycling allocator behind its allocation hook, so a steady
+// frame reuses the blocks of pairs, manifolds and bodies that came and went before instead of
+// asking the heap each time. Blocks are kept in size classes with a free list each; a class keeps
+// at most a bounded number of free blocks and hands the rest back to the heap. Thread-safe.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace engine::physics_memory {
+
+using HeapAlloc = void* (*)(size_t size);
+using HeapFree = void (*)(void* block);
+
+struct Stats {
+    uint64_t heapAllocs = 0;  // blocks asked of the heap
+    uint64_t heapFrees = 0;   // blocks handed back to it
+    uint64_t reused = 0;      // requests served from a free list
+    size_t keptBytes = 0;     // in free lists now
+};
+
+class RecyclingPool {
+  public:
+    static constexpr size_t kLargestClass = 64 * 1024;  // larger blocks go straight to the heap
+    static constexpr size_t kMaxAlign = 16;             // larger alignments, too
+    // Free bytes a class keeps before it hands blocks back (at least kMinKept blocks).
+    static constexpr size_t kKeptBytesPerClass = 1 << 20;
+    static constexpr size_t kMinKept = 16;
+
+    // The heap's functions; they may change while blocks are out, so any two must share one heap.
+    explicit RecyclingPool(HeapAlloc alloc, HeapFree free);
+    ~RecyclingPool();  // hands the free lists back; blocks still out stay the caller's
+    RecyclingPool(const RecyclingPool&) = delete;
+    RecyclingPool& operator=(const RecyclingPool&) = delete;
+
+    void* Allocate(size_t size, size_t alignment);
+    void Free(void* p);
+    // Fills the free list of the class of a request of this size to at least `count` blocks (no
+    // more than it keeps), so the next requests need no heap.
+    void Reserve(size_t size, size_t count);
+    void SetHeap(HeapAlloc alloc, HeapFree free);
+    Stats stats() const;
+    // The room a request of this size gets (its class), or 0 when it goes straight to the heap.
+    static size_t ClassSize(size_t size);
+
+  private:
+    struct FreeList {
+        std::mutex lock;
+        void* head = nullptr;
+        size_t count = 0;
+    };
+    static constexpr int kClasses = 48;
+    void* FromHeap(size_t size, size_t alignment, uint32_t cls);  // a new block, its header written
+
+    FreeList lists_[kClasses];
+    std::atomic<HeapAlloc> alloc_;
+    std::atomic<HeapFree> free_;
+    std::atomic<uint64_t> heapAllocs_{0}, heapFrees_{0}, reused_{0};
+    std::atomic<size_t> keptBytes_{0};
+};
+
+// The pool behind the physics library's hook. It is installed before main runs, so every block
+// the library frees came from it; it is never torn down, as the library's objects may outlive
+// static destruction order.
+RecyclingPool& Pool();
+// Where the pool gets fresh memory and returns what it does not keep (malloc and free unless
+// set): a program counting heap requests sets its counting functions here.
+void SetHeap(HeapAlloc alloc, HeapFree free);
+// Installs the pool as the library's allocator; later calls do nothing.
+void Install();
+// Fills the pool with room for the library's objects of this many bodies, made once for the
+// process: later worlds find it kept (or in use).
+void ReserveForBodies(size_t bodies);
+
+}  // namespace engine::physics_memory
