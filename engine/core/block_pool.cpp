@@ -4,6 +4,16 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A waiting block is poisoned past its link, so a use after it was given back is still caught.
+#define BLOCK_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define BLOCK_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define BLOCK_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define BLOCK_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace engine {
 namespace {
 
@@ -24,6 +34,10 @@ struct Spare {
     Spare* next;
 };
 
+void Poison(void* block, size_t size) {
+    BLOCK_POOL_POISON(static_cast<unsigned char*>(block) + sizeof(Spare), size - sizeof(Spare));
+}
+
 // Shared by every thread, and never freed: blocks may come back during the program's exit.
 struct Pool {
     std::mutex mutex;
@@ -38,7 +52,10 @@ struct Pool {
     void AddChunk(size_t c) {
         auto* chunk = static_cast<unsigned char*>(::operator new(kSizes[c] * kChunkBlocks));
         chunks.push_back(chunk);
-        for (size_t i = kChunkBlocks; i-- > 0;) heads[c] = ::new (chunk + i * kSizes[c]) Spare{heads[c]};
+        for (size_t i = kChunkBlocks; i-- > 0;) {
+            heads[c] = ::new (chunk + i * kSizes[c]) Spare{heads[c]};
+            Poison(heads[c], kSizes[c]);
+        }
     }
 };
 
@@ -57,6 +74,7 @@ void* TakeBlock(size_t bytes) {
     if (!pool.heads[c]) pool.AddChunk(static_cast<size_t>(c));
     Spare* s = pool.heads[c];
     pool.heads[c] = s->next;
+    BLOCK_POOL_UNPOISON(s, kSizes[c]);
     return s;
 }
 
@@ -70,6 +88,7 @@ void GiveBackBlock(void* block, size_t bytes) noexcept {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.heads[c] = ::new (block) Spare{pool.heads[c]};
+    Poison(block, kSizes[c]);
 }
 
 }  // namespace engine

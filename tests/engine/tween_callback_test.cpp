@@ -84,3 +84,19 @@ TEST(BlockPool, AGivenBackBlockIsTheNextOfItsSizeAndNeverOneOfAnother) {
     for (void* p : {a, b}) engine::GiveBackBlock(p, 40);
     engine::GiveBackBlock(larger, 300);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+
+// Under the address sanitizer a waiting block is poisoned past its link, so touching a record
+// after it was given back is reported as it would be for the heap's.
+TEST(BlockPool, AWaitingBlockIsPoisonedAndATakenOneIsNot) {
+    auto* block = static_cast<char*>(engine::TakeBlock(64));
+    EXPECT_EQ(__asan_region_is_poisoned(block, 64), nullptr);
+    engine::GiveBackBlock(block, 64);
+    EXPECT_NE(__asan_address_is_poisoned(block + 32), 0);
+    EXPECT_EQ(engine::TakeBlock(64), block);
+    EXPECT_EQ(__asan_region_is_poisoned(block, 64), nullptr);
+    engine::GiveBackBlock(block, 64);
+}
+#endif
