@@ -20,6 +20,16 @@ glm::ivec3 At(const std::vector<uint8_t>& rgba, int width, int height, int x, in
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
+// A camera at the origin looking down -z, without shadows or fog.
+void LookDownMinusZ(frontend::FrameScene& scene) {
+    scene.hasCamera = true;
+    scene.view.view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    scene.view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    scene.view.cameraForward = {0, 0, -1};
+    scene.view.shadows = false;
+    scene.view.fogStart = scene.view.fogEnd = 1e9f;
+}
+
 TEST(FrontendOffscreen, DemoSceneRendersGroundBodiesParticlesAndInterface) {
     auto renderer = frontend::OffscreenRenderer::Create(640, 360);
     if (!renderer)
@@ -73,12 +83,7 @@ TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
     // Looking down -z at an unlit green box 5 m away, a red cloud particle far behind it filling
     // the view, and a small white one just in front of the box's centre.
     frontend::FrameScene scene;
-    scene.hasCamera = true;
-    scene.view.view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
-    scene.view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
-    scene.view.cameraForward = {0, 0, -1};
-    scene.view.shadows = false;
-    scene.view.fogStart = scene.view.fogEnd = 1e9f;
+    LookDownMinusZ(scene);
     const engine::Mesh box = engine::Mesh::Box();
     frontend::DrawItem item;
     item.mesh = &box;
@@ -150,12 +155,7 @@ TEST(FrontendOffscreen, LargeParticlesShowWhereverOnScreenTheyAre) {
 
     // Looking down -z at an unlit green wall 60 m away that fills the view.
     frontend::FrameScene scene;
-    scene.hasCamera = true;
-    scene.view.view = glm::lookAt(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
-    scene.view.projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
-    scene.view.cameraForward = {0, 0, -1};
-    scene.view.shadows = false;
-    scene.view.fogStart = scene.view.fogEnd = 1e9f;
+    LookDownMinusZ(scene);
     const engine::Mesh box = engine::Mesh::Box();
     frontend::DrawItem wall;
     wall.mesh = &box;
