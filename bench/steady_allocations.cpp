@@ -28,11 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
-#include "engine/content/content_library.h"
-#include "engine/core/engine.h"
-#include "engine/sdk/platform.h"
-#include "engine/store/memory_store.h"
-#include "frontend/autoplay_driver.h"
+#include "headless_game.h"
 
 namespace {
 bool gSites = false;
@@ -125,17 +121,9 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     uint64_t news = 0, bullets = 0, served = 0;
     std::vector<std::pair<uint64_t, uint64_t>> perFrame;  // ours, the library's
     for (auto _ : state) {
-        engine::MemoryStore store;
-        engine::ContentLibrary content(BARRAGE_CONTENT_DIR);
-        engine::Engine engine(engine::EngineOptions{7});
-        engine.SetStore(&store);
-        engine.SetContent(&content);
-        content.ApplyProject(engine.layers());
-        std::shared_ptr<engine::CallRecorder> recorder;
-        engine::InstallPlatform(engine::MakeRecordingPlatform(recorder), engine.services());
-        frontend::AutoplayDriver autoplay(engine);
-        engine.input().SetDriver(&autoplay);
-        engine.LoadScene(content.firstScene());
+        bench_support::HeadlessGame game;  // seed 7, the autoplay driver
+        engine::Engine& engine = game.engine;
+        game.Start();
         while (engine.time().frame < 300) engine.RunFrame();
         gSiteCount = 0;
         perFrame.assign(300, {0, 0});  // room taken before counting
@@ -154,7 +142,6 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         bullets = gBullet.load();
         const auto pool1 = engine::physics_memory::Pool().stats();
         served = (pool1.reused - pool0.reused) + (pool1.heapAllocs - pool0.heapAllocs);
-        engine.input().SetDriver(nullptr);
     }
     state.counters["our_allocs_frames_300_600"] = double(news);
     state.counters["lib_allocs_frames_300_600"] = double(bullets);
