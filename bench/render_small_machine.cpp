@@ -29,6 +29,7 @@
 #include "engine/media/mesh.h"
 #include "frontend/egl_context.h"
 #include "frontend/gl_renderer.h"
+#include "frontend/gl_target.h"
 #include "frontend/scene_collect.h"
 #include "headless_game.h"
 
@@ -54,14 +55,12 @@ double ProcessCpuMs() {
 // The GL side: a context, the renderer and a 1280x720 colour and depth target.
 struct Gl {
     std::unique_ptr<frontend::EglContext> context;
-    GLuint fbo = 0, color = 0, depth = 0;
+    frontend::GlTarget target;
+    GLuint fbo = 0;  // the target's
     std::vector<uint8_t> pixels;
 
     ~Gl() {
-        if (!context || !context->MakeCurrent()) return;
-        glDeleteFramebuffers(1, &fbo);
-        const GLuint rbs[] = {color, depth};
-        glDeleteRenderbuffers(2, rbs);
+        if (context && context->MakeCurrent()) target.Delete();
     }
 
     static std::unique_ptr<Gl>& Slot() {
@@ -76,19 +75,8 @@ struct Gl {
             std::string error;
             g->context = frontend::EglContext::Create(error);
             if (!g->context) return std::unique_ptr<Gl>();
-            glGenFramebuffers(1, &g->fbo);
-            glGenRenderbuffers(1, &g->color);
-            glGenRenderbuffers(1, &g->depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, g->color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-            glBindRenderbuffer(GL_RENDERBUFFER, g->depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-            glBindFramebuffer(GL_FRAMEBUFFER, g->fbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g->color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g->depth);
-            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            if (!complete) return std::unique_ptr<Gl>();
+            if (!g->target.Resize({kWidth, kHeight})) return std::unique_ptr<Gl>();
+            g->fbo = g->target.framebuffer();
             g->pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
             return g;
         }();

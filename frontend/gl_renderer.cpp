@@ -174,10 +174,7 @@ GlRenderer::~GlRenderer() {
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
     if (layerDepth_) glDeleteRenderbuffers(1, &layerDepth_);
-    if (ownFbo_) {
-        glDeleteFramebuffers(1, &ownFbo_);
-        glDeleteRenderbuffers(2, ownBuffers_);
-    }
+    ownTarget_.Delete();
     const GLuint textures[] = {shadowMap_, whiteTexture_, layerColor_};
     glDeleteTextures(3, textures);
 }
@@ -730,19 +727,8 @@ void GlRenderer::PrepareLayer(glm::ivec2 size, GLuint framebuffer) {
     if (!layerReady_) {
         // A window's depth often cannot be copied: the frame is drawn into a target of ours and
         // copied to the window at the end, one full-screen copy against the particles' savings.
-        if (!ownFbo_) {
-            glGenFramebuffers(1, &ownFbo_);
-            glGenRenderbuffers(2, ownBuffers_);
-        }
-        glBindRenderbuffer(GL_RENDERBUFFER, ownBuffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-        glBindRenderbuffer(GL_RENDERBUFFER, ownBuffers_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, ownFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ownBuffers_[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ownBuffers_[1]);
-        useOwnTarget_ = layerReady_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                                      LayerTakesDepthFrom(ownFbo_, size);
+        useOwnTarget_ = layerReady_ =
+            ownTarget_.Resize(size) && LayerTakesDepthFrom(ownTarget_.framebuffer(), size);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (layerReady_)
@@ -854,7 +840,7 @@ void GlRenderer::Draw(const FrameScene& scene, glm::ivec2 size, GLuint framebuff
     EndStage(stageTimes_.shadows);
 
     if (scene.hasCamera) PrepareLayer(size, framebuffer);
-    const GLuint target = scene.hasCamera && useOwnTarget_ ? ownFbo_ : framebuffer;
+    const GLuint target = scene.hasCamera && useOwnTarget_ ? ownTarget_.framebuffer() : framebuffer;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);

@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "frontend/frame_scene.h"
+#include "frontend/gl_target.h"
 
 namespace frontend {
 
@@ -105,7 +106,7 @@ class GlRenderer {
     GLuint layerFramebuffer_ = 0;
     // The frame's own target, for a framebuffer whose depth cannot be copied.
     bool useOwnTarget_ = false;
-    GLuint ownFbo_ = 0, ownBuffers_[2] = {0, 0};
+    GlTarget ownTarget_;
     std::vector<float> layerScratch_;
     std::vector<std::pair<float, const Billboard*>> order_;
     std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;

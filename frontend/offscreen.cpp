@@ -16,14 +16,12 @@ struct OffscreenRenderer::State {
     std::unique_ptr<SceneCollector> collector;
     FrameScene scene;
     glm::ivec2 size{0};
-    GLuint fbo = 0, color = 0, depth = 0;
+    GlTarget target;
 
     ~State() {
         if (!context || !context->MakeCurrent()) return;
         renderer.reset();
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        const GLuint rbs[] = {color, depth};
-        glDeleteRenderbuffers(2, rbs);
+        target.Delete();
     }
 };
 
@@ -46,19 +44,7 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(int width, int heig
     }
     s->collector = std::make_unique<SceneCollector>();
     s->size = {width, height};
-    glGenFramebuffers(1, &s->fbo);
-    glGenRenderbuffers(1, &s->color);
-    glGenRenderbuffers(1, &s->depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depth);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
+    if (!s->target.Resize(s->size)) {
         spdlog::error("offscreen rendering: the {}x{} framebuffer is incomplete", width, height);
         return nullptr;
     }
@@ -86,8 +72,8 @@ std::vector<uint8_t> OffscreenRenderer::Render(engine::Engine& engine) {
     State& s = *state_;
     s.context->MakeCurrent();
     s.collector->Collect(engine, s.size, s.scene);
-    s.renderer->Draw(s.scene, s.size, s.fbo);
-    return GlRenderer::ReadPixels(s.size, s.fbo);
+    s.renderer->Draw(s.scene, s.size, s.target.framebuffer());
+    return GlRenderer::ReadPixels(s.size, s.target.framebuffer());
 }
 
 bool OffscreenRenderer::CapturePng(engine::Engine& engine, const std::filesystem::path& file) {

@@ -6,6 +6,7 @@
 #include "engine/media/mesh.h"
 #include "frontend/egl_context.h"
 #include "frontend/gl_renderer.h"
+#include "frontend/gl_target.h"
 
 namespace {
 
@@ -48,25 +49,14 @@ class MeshShading : public ::testing::Test {
     }
     void TearDown() override {
         if (!context_) return;
-        glDeleteFramebuffers(1, &fbo_);
-        glDeleteRenderbuffers(2, rbs_);
+        target_.Delete();
     }
 
     std::vector<uint8_t> Draw() {
-        if (!fbo_) {
-            glGenFramebuffers(1, &fbo_);
-            glGenRenderbuffers(2, rbs_);
-            glBindRenderbuffer(GL_RENDERBUFFER, rbs_[0]);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
-            glBindRenderbuffer(GL_RENDERBUFFER, rbs_[1]);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs_[0]);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs_[1]);
-        }
+        if (!target_.framebuffer()) target_.Resize({kW, kH});
         scene_.meshes = {ground_, caster_};
-        renderer_->Draw(scene_, {kW, kH}, fbo_);
-        return frontend::GlRenderer::ReadPixels({kW, kH}, fbo_);
+        renderer_->Draw(scene_, {kW, kH}, target_.framebuffer());
+        return frontend::GlRenderer::ReadPixels({kW, kH}, target_.framebuffer());
     }
 
     // The RGB where a point on the ground is drawn.
@@ -80,7 +70,7 @@ class MeshShading : public ::testing::Test {
 
     std::unique_ptr<frontend::EglContext> context_;
     std::unique_ptr<frontend::GlRenderer> renderer_;
-    GLuint fbo_ = 0, rbs_[2] = {0, 0};
+    frontend::GlTarget target_;
     frontend::FrameScene scene_;
     engine::Mesh groundMesh_ = engine::Mesh::Plane({20.0f, 20.0f});
     engine::Mesh casterMesh_ = engine::Mesh::Plane({2.0f, 2.0f});

@@ -10,6 +10,7 @@
 #include "frontend/desktop.h"
 #include "frontend/egl_context.h"
 #include "frontend/gl_renderer.h"
+#include "frontend/gl_target.h"
 #include "frontend/png_writer.h"
 
 namespace {
@@ -95,23 +96,11 @@ TEST(FrontendOffscreen, LargeParticlesKeepToTheFramesDepth) {
     scene.particles.push_back({{0, 0, -3}, 0.08f, {1, 1, 1, 1}});
 
     for (const bool withDepth : {true, false}) {
-        GLuint fbo = 0, rbs[2] = {0, 0};
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(2, rbs);
-        glBindRenderbuffer(GL_RENDERBUFFER, rbs[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs[0]);
-        if (withDepth) {
-            glBindRenderbuffer(GL_RENDERBUFFER, rbs[1]);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs[1]);
-        }
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        renderer->Draw(scene, size, fbo);
-        const std::vector<uint8_t> pixels = frontend::GlRenderer::ReadPixels(size, fbo);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(2, rbs);
+        frontend::GlTarget target;
+        ASSERT_TRUE(target.Resize(size, withDepth)) << "the framebuffer is incomplete";
+        renderer->Draw(scene, size, target.framebuffer());
+        const std::vector<uint8_t> pixels = frontend::GlRenderer::ReadPixels(size, target.framebuffer());
+        target.Delete();
 
         const struct {
             const char* what;
@@ -141,17 +130,9 @@ TEST(FrontendOffscreen, LargeParticlesShowWhereverOnScreenTheyAre) {
     auto renderer = frontend::GlRenderer::Create(error);
     ASSERT_NE(renderer, nullptr) << error;
     const glm::ivec2 size{640, 360};
-    GLuint fbo = 0, rbs[2] = {0, 0};
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(2, rbs);
-    glBindRenderbuffer(GL_RENDERBUFFER, rbs[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, rbs[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbs[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbs[1]);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    frontend::GlTarget target;
+    ASSERT_TRUE(target.Resize(size)) << "the framebuffer is incomplete";
+    const GLuint fbo = target.framebuffer();
 
     // Looking down -z at an unlit green wall 60 m away that fills the view.
     frontend::FrameScene scene;
@@ -190,8 +171,7 @@ TEST(FrontendOffscreen, LargeParticlesShowWhereverOnScreenTheyAre) {
             EXPECT_EQ(away, glm::ivec3(0, 255, 0)) << "at " << mirror.x << ", " << mirror.y;
         }
     }
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(2, rbs);
+    target.Delete();
 }
 
 }  // namespace
