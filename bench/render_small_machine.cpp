@@ -56,7 +56,6 @@ double ProcessCpuMs() {
 struct Gl {
     std::unique_ptr<frontend::EglContext> context;
     frontend::GlTarget target;
-    GLuint fbo = 0;  // the target's
     std::vector<uint8_t> pixels;
 
     ~Gl() {
@@ -76,7 +75,6 @@ struct Gl {
             g->context = frontend::EglContext::Create(error);
             if (!g->context) return std::unique_ptr<Gl>();
             if (!g->target.Resize({kWidth, kHeight})) return std::unique_ptr<Gl>();
-            g->fbo = g->target.framebuffer();
             g->pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
             return g;
         }();
@@ -181,11 +179,11 @@ void BM_Frame(benchmark::State& state) {
         const double c0 = ProcessCpuMs();
         const auto t0 = Clock::now();
         fight->collector.Collect(fight->game->engine, {kWidth, kHeight}, fight->scene);
-        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
+        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->target.framebuffer());
         glFinish();
         const auto t1 = Clock::now();
         cpu.push_back(ProcessCpuMs() - c0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->target.framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, gl->pixels.data());
         benchmark::DoNotOptimize(gl->pixels.data());
@@ -230,7 +228,7 @@ void BM_Stages(benchmark::State& state) {
         const auto t0 = Clock::now();
         fight->collector.Collect(fight->game->engine, {kWidth, kHeight}, fight->scene);
         const auto t1 = Clock::now();
-        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->fbo);
+        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->target.framebuffer());
         const auto t2 = Clock::now();
         collect.push_back(Ms(t0, t1));
         total.push_back(Ms(t0, t2));
