@@ -11,6 +11,9 @@
 // installed), so a new allocation in a steady frame is found quickly, with the frames that
 // allocate most. STEADY_ALLOCATION_SITES_TOP=N prints N sites a counter (15 by default);
 // STEADY_ALLOCATION_SITES_FRAME=F gathers the sites of frame F alone.
+//
+// STEADY_ALLOCATION_FRAMES=FIRST,LAST counts frames FIRST to LAST instead (the counters are named
+// after them), to look at later levels: a list that first grows after frame 600 shows there.
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -35,6 +38,7 @@ bool gSites = false;
 bool gInHook = false;
 int64_t gSiteFrame = -1;  // STEADY_ALLOCATION_SITES_FRAME: gather the sites of this frame only
 int64_t gFrame = 0;
+uint64_t gFirst = 300, gLast = 600;  // the frames counted
 constexpr int kDepth = 24;
 struct Site {
     void* frames[kDepth];
@@ -124,18 +128,18 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         bench_support::HeadlessGame game;  // seed 7, the autoplay driver
         engine::Engine& engine = game.engine;
         game.Start();
-        while (engine.time().frame < 300) engine.RunFrame();
+        while (engine.time().frame < gFirst) engine.RunFrame();
         gSiteCount = 0;
-        perFrame.assign(300, {0, 0});  // room taken before counting
+        perFrame.assign(gLast - gFirst, {0, 0});  // room taken before counting
         gNew = 0;
         gBullet = 0;
         const auto pool0 = engine::physics_memory::Pool().stats();
         gOnAllocation = Record;
-        while (engine.time().frame < 600) {
+        while (engine.time().frame < gLast) {
             const uint64_t frame = engine.time().frame, n = gNew.load(), b = gBullet.load();
             gFrame = int64_t(frame);
             engine.RunFrame();
-            perFrame[frame - 300] = {gNew.load() - n, gBullet.load() - b};
+            perFrame[frame - gFirst] = {gNew.load() - n, gBullet.load() - b};
         }
         gOnAllocation = nullptr;
         news = gNew.load();
@@ -143,10 +147,11 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         const auto pool1 = engine::physics_memory::Pool().stats();
         served = (pool1.reused - pool0.reused) + (pool1.heapAllocs - pool0.heapAllocs);
     }
-    state.counters["our_allocs_frames_300_600"] = double(news);
-    state.counters["lib_allocs_frames_300_600"] = double(bullets);
+    const std::string frames = "_frames_" + std::to_string(gFirst) + "_" + std::to_string(gLast);
+    state.counters["our_allocs" + frames] = double(news);
+    state.counters["lib_allocs" + frames] = double(bullets);
     // What the library asked of the pool, from its free lists or the heap.
-    state.counters["lib_requests_frames_300_600"] = double(served);
+    state.counters["lib_requests" + frames] = double(served);
     if (gSites) {
         // Which frames allocate: a burst (something created) or a steady trickle.
         std::vector<size_t> order(perFrame.size());
@@ -159,7 +164,8 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         std::fprintf(stderr, "frames with no allocation of ours and at most 5 of the library's: %zu of %zu\n",
                      quiet, perFrame.size());
         for (size_t i = 0; i < std::min<size_t>(order.size(), 12); ++i)
-            std::fprintf(stderr, "frame %zu: ours %llu, library %llu\n", order[i] + 300,
+            std::fprintf(stderr, "frame %llu: ours %llu, library %llu\n",
+                         static_cast<unsigned long long>(order[i] + gFirst),
                          static_cast<unsigned long long>(perFrame[order[i]].first),
                          static_cast<unsigned long long>(perFrame[order[i]].second));
         PrintSites(false, "operator new");
@@ -181,6 +187,16 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("STEADY_ALLOCATION_SITES"))
         gSites = gSites || std::strcmp(env, "1") == 0;
     if (const char* env = std::getenv("STEADY_ALLOCATION_SITES_FRAME")) gSiteFrame = std::atoll(env);
+    if (const char* env = std::getenv("STEADY_ALLOCATION_FRAMES")) {
+        unsigned long long first = 0, last = 0;
+        if (std::sscanf(env, "%llu,%llu", &first, &last) != 2 || first >= last) {
+            std::fprintf(stderr, "STEADY_ALLOCATION_FRAMES wants FIRST,LAST with FIRST < LAST, not '%s'\n",
+                         env);
+            return 2;
+        }
+        gFirst = first;
+        gLast = last;
+    }
     if (gSites) {
         gSiteLog = static_cast<Site*>(std::calloc(kSiteRoom, sizeof(Site)));
         void* warm[2];

@@ -18,6 +18,13 @@ namespace {
 Engine* gCurrent = nullptr;
 constexpr int kMaxPhysicsSteps = 5;
 constexpr float kMaxFrameStep = 0.1f;
+// Room taken with the engine so that lists kept for the whole game do not grow mid-game. A
+// demolition starts a delayed step on each of its fragments, a few hundred at once at most.
+constexpr size_t kRoutinesAhead = 1024;
+// Surviving roots: the pooled managers and the few objects they let loose at the top.
+constexpr size_t kSurvivorsAhead = 64;
+// A loaded scene's roots beside its own: objects made or let loose at the top while it runs.
+constexpr size_t kRootsAhead = 256;
 }  // namespace
 
 Engine::Engine(EngineOptions options)
@@ -26,6 +33,8 @@ Engine::Engine(EngineOptions options)
     physics_ = std::make_unique<PhysicsWorld>(*this);
     tweens_ = std::make_unique<Tweens>(*this);
     input_ = std::make_unique<TouchInput>();
+    routines_.reserve(kRoutinesAhead);
+    survivors_.roots_.reserve(kSurvivorsAhead);
 }
 
 Engine::~Engine() {
@@ -199,6 +208,7 @@ void Engine::ReplaceScene(const std::string& name) {
         if (root->alive()) DestroyNow(*root);
     FlushDestroyed();
     scene_ = std::make_unique<Scene>(name);
+    scene_->roots_.reserve(sceneTemplate.children().size() + kRootsAhead);
 
     // Copy every root with one remap table so references between roots survive.
     RemapTable table;

@@ -102,6 +102,11 @@ class Object : public Identity {
     Object& AddChild(std::string childName);
     // Takes ownership of a detached object as the last child.
     Object& AdoptChild(std::unique_ptr<Object> child);
+    // Room for `count` children in all, taken now: for children known to arrive later (a blade
+    // coming to rest, the fragments of a prepared cut), so that their arrival mid-game does not
+    // grow the list. childRoom() is the room there is.
+    void ReserveChildren(size_t count) { children_.reserve(count); }
+    size_t childRoom() const { return children_.capacity(); }
 
   private:
     friend class Engine;

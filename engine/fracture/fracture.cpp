@@ -198,7 +198,14 @@ void Fracture::Frame() {
     if (!prepareAhead || demolished_ || cut_ || (reported_ & (kNoShape | kNoVolume))) return;
     if (!detail::FractureBudgetLeft(engine())) return;
     const auto start = std::chrono::steady_clock::now();
-    if (Prepare()) MakeFragmentsAhead();
+    if (Prepare()) {
+        // The pieces will join the parent's children: room for them beside what the list already
+        // has room for, as each breakable under the parent adds its own, so that a demolition
+        // handed fragments made ahead does not grow the list.
+        if (Object* parent = object().parent())
+            parent->ReserveChildren(parent->childRoom() + cut_->pieces.size());
+        MakeFragmentsAhead();
+    }
     detail::SpendFractureBudget(
         engine(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }

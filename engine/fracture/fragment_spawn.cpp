@@ -149,11 +149,14 @@ bool Fracture::ReusableUnder(Object* parent, bool survivor, bool inside) const {
 
 void Fracture::MakeFragmentsAhead() {
     Engine& e = engine();
-    size_t& made = detail::FragmentsMadeAhead(e);
-    if (!cut_ || made >= kFragmentsAhead) return;
+    if (!cut_) return;
     Object& self = object();
     if (self.scene() != &e.scene()) return;  // survivors break into new fragments
+    // The holder first: a new scene's holder starts the count again, so the cap reached in an
+    // earlier scene does not leave this one without fragments made ahead.
     Object& holder = detail::FragmentsAheadHolder(e);
+    size_t& made = detail::FragmentsMadeAhead(e);
+    if (made >= kFragmentsAhead) return;
     Object* parent = self.parent();
     // Room for the longest name and hull of this cut, so handing one out fills what is there.
     size_t points = 0;

@@ -5,6 +5,16 @@
 #include "engine/core/engine.h"
 
 namespace engine {
+namespace {
+// A record's block (about 100 bytes), its share of the bucket array and of the pool's chunks,
+// which grow by doubling.
+constexpr size_t kBytesPerSource = 256;
+}  // namespace
+
+NullAudioDevice::NullAudioDevice(std::function<double()> clock)
+    : clock_(std::move(clock)), arena_(kSourcesAhead * kBytesPerSource) {
+    sources_.reserve(kSourcesAhead);
+}
 
 void NullAudioDevice::Play(AudioSourceId source, std::shared_ptr<const AudioClip> clip,
                            const AudioVoiceSettings& s) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -49,10 +50,19 @@ class AudioDevice {
 
 // Plays nothing; a sound counts as playing until its clip's length of game time has passed
 // (for ever when looping). It records what it was asked, for tests.
+//
+// A source's record is made on its first play and kept until the source is released. Pooled
+// objects' sources first play at any time in a game, so the records' memory is a pool of blocks
+// over one arena taken with the device, room for kSourcesAhead sources at once: a released
+// source's block goes to the next new one, and a first play takes nothing from the heap.
 class NullAudioDevice : public AudioDevice {
   public:
+    // Pools of a thousand projectiles with a source or two each, a level's breakable pieces and
+    // enemies: a few thousand sources. More still work; the arena then grows.
+    static constexpr size_t kSourcesAhead = 8192;
+
     // `clock` gives the current game time in seconds.
-    explicit NullAudioDevice(std::function<double()> clock) : clock_(std::move(clock)) {}
+    explicit NullAudioDevice(std::function<double()> clock);
 
     struct Voice {
         std::shared_ptr<const AudioClip> clip;
@@ -88,7 +98,10 @@ class NullAudioDevice : public AudioDevice {
         std::vector<Voice> oneShots;
     };
     std::function<double()> clock_;
-    std::unordered_map<AudioSourceId, Source> sources_;
+    // Declared in this order so that the records go before the memory under them.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unsynchronized_pool_resource blocks_{&arena_};
+    std::pmr::unordered_map<AudioSourceId, Source> sources_{&blocks_};
     glm::vec3 listener_{0.0f};
     uint64_t plays_ = 0;
 };

@@ -56,14 +56,22 @@ T* WeaponOf(const engine::Collider& collider) {
     const engine::RigidBody* body = collider.attachedBody();
     return body ? body->object().GetComponent<T>() : nullptr;
 }
-}  // namespace
+
+// One list for every handler, kept between demolitions (only the count is read); its room is
+// taken when the first handler wakes, for as many pieces as a cut is asked for at most.
+std::vector<engine::Object*>& DemolitionFragments() {
+    thread_local std::vector<engine::Object*> fragments;
+    return fragments;
+}
 
 // Arrows that stick in a piece at the height of a fight: their list is made before it.
 constexpr size_t kStuckArrowsAhead = 4;
+}  // namespace
 
 void DamageHandler::Wake() {
     fracture = GetComponent<engine::Fracture>();
     a.reserve(kStuckArrowsAhead);
+    DemolitionFragments().reserve(engine::Fracture::kMaxFragments);
 
     // The sound object sits under the level manager, so a break sound outlives the piece.
     engine::Object& levelManager = Require(LevelManager::instance, "LevelManager").object();
@@ -216,9 +224,7 @@ void DamageHandler::Demolish_() {
     }
     engine::Fracture* f = fracture.Get();
     if (!f) return;
-    // One list for every handler, kept between demolitions: only the count is read.
-    thread_local std::vector<engine::Object*> fragments;
-    const size_t made = f->Demolish(fragments);
+    const size_t made = f->Demolish(DemolitionFragments());
     if (made == 0) return;
     CountInRun(engine(), "structuresDemolished");
     CountInRun(engine(), "fragments", static_cast<int64_t>(made));

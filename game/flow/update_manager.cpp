@@ -3,15 +3,27 @@
 #include <algorithm>
 
 #include "engine/core/type_registry.h"
+#include "game/weapons/arrows_manager.h"
+#include "game/weapons/grenade_manager.h"
 
 namespace game {
 namespace {
+// A level's enemies, those its generators add included.
+constexpr size_t kEnemiesAhead = 256;
+// The player's arrow and grenade pools: a pooled projectile joins once (joining again keeps its
+// one entry) and stays until the next level.
+constexpr size_t kProjectilesAhead =
+    static_cast<size_t>(ArrowsManager::kPoolSize + GrenadeManager::kPoolSize);
 const engine::Registration<UpdateManager> kRegistration("UpdateManager");
 }  // namespace
 
 void UpdateManager::Wake() {
     instance_ = this;
     clearList();
+    // Room for every member a level can have, so a first launch or a new enemy mid-fight does
+    // not grow a set.
+    enemies_.members.reserve(kEnemiesAhead);
+    projectiles_.members.reserve(kProjectilesAhead);
 }
 
 void UpdateManager::OnDestroy() {

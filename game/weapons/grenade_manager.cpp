@@ -108,8 +108,8 @@ engine::Routine GrenadeManager::DelayGrenadeDetonate(engine::Ref<GrenadeInfo> G,
 
 void GrenadeManager::PushLooseBodies(const glm::vec3& centre) {
     pushed_.clear();
-    for (engine::Collider* c :
-         engine().physics().OverlapSphere(centre, kPushReach, engine::kAllLayers, true)) {
+    engine().physics().OverlapSphere(inReach_, centre, kPushReach, engine::kAllLayers, true);
+    for (engine::Collider* c : inReach_) {
         engine::RigidBody* body = c->attachedBody();
         if (!body || body->isKinematic) continue;
         if (c->object().CompareTag(kGrenadeTag) || body->object().CompareTag(kGrenadeTag)) continue;

@@ -13,6 +13,7 @@
 #include "game/weapons/weapon_manager.h"
 
 namespace engine {
+class Collider;
 class RigidBody;
 class Transform;
 }  // namespace engine
@@ -79,7 +80,9 @@ class GrenadeManager : public WeaponManagerOf<GrenadeManager> {
     // Pushes every loose body near `centre` once, grenades excepted.
     void PushLooseBodies(const glm::vec3& centre);
 
-    // Bodies already pushed by the burst being handled; kept to spare an allocation per burst.
+    // The colliders in reach of the burst being handled, and the bodies already pushed; kept to
+    // spare allocations per burst.
+    std::vector<engine::Collider*> inReach_;
     std::vector<engine::RigidBody*> pushed_;
 };
 

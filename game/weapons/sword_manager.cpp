@@ -69,6 +69,8 @@ void SwordManager::createsword() {
     engine::Object& copy =
         engine().Instantiate(SwordPrefab->object(), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     Sword.Reset(copy.GetComponent<SwordInfo>());
+    // A strike reads the whole aim path, at most the launch point's prediction of points.
+    path_.reserve(LauchPoint::kIterationLimit);
     ResetSword();
 }
 
@@ -83,11 +85,20 @@ void SwordManager::StopEveryCor() {
     WeaponManager::StopEveryCor();
     SwordInfo* s = Sword.Get();
     if (!s) return;
+    MakeRoomAtCamera(*s);
     if (auto* mesh = s->Mesh_.Get()) mesh->SetEnabled(false);
     if (auto* hand = s->Hand.Get()) hand->SetActive(false);
     for (auto* waves : {&s->rightwaves, &s->leftwaves})
         for (auto& wave : *waves)
             if (auto* w = wave.Get()) w->transform().localScale = glm::vec3(0.0f);
+}
+
+void SwordManager::MakeRoomAtCamera(const SwordInfo& s) {
+    GameManager* gm = GameManager::instance;
+    engine::Camera* camera = gm ? gm->camera_.Get() : nullptr;
+    if (!camera) return;
+    engine::Object& holder = camera->object();
+    if (s.object().parent() != &holder) holder.ReserveChildren(holder.children().size() + 1);
 }
 
 engine::Routine SwordManager::DelayLaunch(engine::Ref<PlayerController> PC) {

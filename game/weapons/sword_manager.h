@@ -50,6 +50,10 @@ class SwordManager : public WeaponManagerOf<SwordManager> {
     std::vector<glm::vec3> path_;
     void CreatePool() override { createsword(); }
     void createsword();
+    // The blade rests at the gameplay camera between strikes, and the camera is new with each
+    // level: room for the blade among its children, taken when the weapons stop at a turn
+    // change (before any strike of a level), so that a strike does not grow the list.
+    void MakeRoomAtCamera(const SwordInfo& s);
     engine::Routine DelayLaunch(engine::Ref<PlayerController> PC) override;
 
     engine::Ref<SwordInfo> Sword;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content_fixture.h"
+#include "engine/content/content_library.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -316,4 +318,47 @@ TEST(FractureReuse, ACutPreparedAheadHasItsFragmentsReadyAndTheyLookJustLikeNewO
     for (size_t i = 0; i < made.size(); ++i)
         EXPECT_NEAR(glm::length(made[i]->transform().position() - expected[i]->transform().position()), 0.0f,
                     1e-4f);
+}
+
+// The cap on fragments made ahead is per scene: a level that reached it leaves the next one its
+// own fragments made ahead, so that demolitions there make no new objects either.
+TEST(FractureReuse, TheCapOnFragmentsMadeAheadStartsAgainInTheNextScene) {
+    testing_support::TempContent files;
+    files.Write("scenes/Main.json", R"({"objects": [{"name": "Ground"}]})");
+    files.Write("scenes/Second.json", R"({"objects": [{"name": "Ground"}]})");
+    ContentLibrary lib(files.dir());
+    Engine e;
+    e.SetContent(&lib);
+    int shells = 0;
+    SetFragmentShellSetUp(e, [&](Object&) { ++shells; });
+    // Crates prepared ahead, in frames of their own, until each has its cut.
+    const auto prepare = [&](const std::vector<Object*>& crates) {
+        for (int frame = 0; frame < 1000; ++frame) {
+            if (std::all_of(crates.begin(), crates.end(),
+                            [](Object* c) { return c->GetComponent<Fracture>()->preparedCut() != nullptr; }))
+                return;
+            e.RunFrame();
+        }
+        FAIL() << "the crates were not all cut";
+    };
+
+    e.LoadScene("Main");
+    e.RunFrame();
+    Object& yard = e.CreateObject("Yard");
+    std::vector<Object*> crates;
+    const int enough = static_cast<int>(Fracture::kFragmentsAhead) / 6 + 2;
+    for (int i = 0; i < enough; ++i)
+        crates.push_back(&Crate(e, {4.0f * static_cast<float>(i), 1.0f, 0.0f}, &yard, 20 + i, true));
+    prepare(crates);
+    EXPECT_EQ(shells, static_cast<int>(Fracture::kFragmentsAhead)) << "the first scene fills the cap";
+
+    e.LoadScene("Second");
+    e.RunFrame();
+    Object& crate = Crate(e, {0.0f, 1.0f, 0.0f}, &e.CreateObject("Yard"), 7, true);
+    shells = 0;
+    prepare({&crate});
+    EXPECT_EQ(shells, 6) << "the second scene's crate has its fragments made ahead";
+    const size_t before = ObjectsIn(e);
+    EXPECT_EQ(crate.GetComponent<Fracture>()->Demolish().size(), 6u);
+    EXPECT_EQ(ObjectsIn(e), before) << "no object was made";
 }

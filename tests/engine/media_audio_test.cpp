@@ -1,4 +1,6 @@
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -267,3 +269,76 @@ TEST(MediaSynth, PresetClipsAreAudibleBoundedAndRepeatable) {
 }
 
 }  // namespace
+
+// The null device on its own, on a clock the test moves.
+class NullDevice : public ::testing::Test {
+  protected:
+    double now = 0.0;
+    NullAudioDevice device{[this] { return now; }};
+    engine::AudioVoiceSettings settings;
+};
+
+TEST_F(NullDevice, ASourcePlayedStoppedAndPlayedAgainHasOnlyItsLatestSound) {
+    const auto first = Clip(1.0), second = Clip(0.5);
+    device.Play(7, first, settings);
+    device.Stop(7);
+    EXPECT_EQ(device.Current(7), nullptr);
+    now = 0.2;
+    device.Play(7, second, settings);
+    ASSERT_NE(device.Current(7), nullptr);
+    EXPECT_EQ(device.Current(7)->clip, second);
+    EXPECT_DOUBLE_EQ(device.Current(7)->start, 0.2);
+    now = 0.69;
+    EXPECT_TRUE(device.IsPlaying(7));
+    now = 0.71;
+    EXPECT_FALSE(device.IsPlaying(7));
+}
+
+// A released source's record is handed to the next new source: nothing of the old one shows.
+TEST_F(NullDevice, ANewSourceAfterAReleaseStartsWithNothingOfTheReleasedOne) {
+    struct Case {
+        const char* what;
+        bool loop;
+        int oneShots;
+        bool stopped;
+    };
+    for (const Case& c : {Case{"a looping sound", true, 0, false}, Case{"one-shots", false, 3, false},
+                          Case{"a stopped sound", false, 1, true}}) {
+        const auto clip = Clip(1.0);
+        engine::AudioVoiceSettings s = settings;
+        s.loop = c.loop;
+        device.Play(1, clip, s);
+        for (int i = 0; i < c.oneShots; ++i) device.PlayOneShot(1, clip, s);
+        if (c.stopped) device.Stop(1);
+        device.Release(1);
+        EXPECT_EQ(device.Current(1), nullptr) << c.what;
+        EXPECT_EQ(clip.use_count(), 1) << c.what << ": the released record still holds its clip";
+
+        EXPECT_EQ(device.Current(2), nullptr) << c.what;
+        EXPECT_FALSE(device.IsPlaying(2)) << c.what;
+        device.PlayOneShot(2, Clip(1.0), settings);
+        EXPECT_EQ(device.OneShotsPlaying(2), 1u) << c.what;
+        EXPECT_FALSE(device.IsPlaying(2)) << c.what << ": a one-shot is not the source's own sound";
+        device.Release(2);
+    }
+}
+
+TEST_F(NullDevice, MoreSourcesThanItMadeRoomForKeepTheirOwnSounds) {
+    const size_t count = NullAudioDevice::kSourcesAhead + 100;
+    std::vector<std::shared_ptr<engine::AudioClip>> clips;
+    for (size_t i = 0; i < count; ++i) {
+        clips.push_back(Clip(0.001 * static_cast<double>(i % 7 + 1)));
+        device.Play(1000 + i, clips.back(), settings);
+    }
+    for (size_t i = 0; i < count; i += 97) device.Release(1000 + i);
+    for (size_t i = 0; i < count; ++i) {
+        const NullAudioDevice::Voice* v = device.Current(1000 + i);
+        if (i % 97 == 0) {
+            EXPECT_EQ(v, nullptr) << i;
+        } else {
+            ASSERT_NE(v, nullptr) << i;
+            EXPECT_EQ(v->clip, clips[i]) << i;
+        }
+    }
+    EXPECT_EQ(device.playCount(), count);
+}
