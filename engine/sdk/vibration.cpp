@@ -5,7 +5,6 @@
 namespace engine {
 
 void Vibration::Vibrate(int ms) {
-    if (requests_.size() == kKept) requests_.erase(requests_.begin());
     requests_.push_back(ms);
     if (device_) device_(std::max(ms, 0));
 }

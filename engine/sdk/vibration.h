@@ -1,6 +1,6 @@
 #pragma once
-// The vibration layer: vibrate the device for a number of milliseconds. The latest requests are
-// kept (tests read them); a frontend may hook a device, such as a game-controller rumble.
+// The vibration layer: vibrate the device for a number of milliseconds. Every request is kept
+// (tests read them); a frontend may hook a device, such as a game-controller rumble.
 #include <functional>
 #include <vector>
 
@@ -8,16 +8,16 @@ namespace engine {
 
 class Vibration {
   public:
-    // Requests kept, in room taken up front: a long game vibrates on every strike and hit, and its
-    // record stays this size instead of growing as it goes.
-    static constexpr size_t kKept = 1024;
+    // Room for the record taken up front: a game vibrates on strikes and hits, and the record
+    // should not grow mid-fight in the first minutes of play.
+    static constexpr size_t kRoomAhead = 4096;
 
-    Vibration() { requests_.reserve(kKept); }
+    Vibration() { requests_.reserve(kRoomAhead); }
 
     // Asks for a vibration of ms milliseconds (negative counts as 0); passed to the device if set.
     void Vibrate(int ms);
 
-    // The latest kKept requests (every one, in a shorter run), in order, as asked.
+    // Every request so far, in order, as asked.
     const std::vector<int>& requests() const { return requests_; }
     void ClearRequests() { requests_.clear(); }
     // The device that carries requests out; an empty function removes it.

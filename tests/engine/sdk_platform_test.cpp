@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -153,7 +152,7 @@ TEST_F(SdkPlatform, RecorderFailsTheChosenCallWithoutRecordingIt) {
     EXPECT_EQ(recorder->Of("attribution").size(), 2u);
 }
 
-TEST_F(SdkPlatform, VibrationKeepsTheRequestsAndDrivesTheDevice) {
+TEST_F(SdkPlatform, VibrationKeepsEveryRequestAndDrivesTheDevice) {
     engine::Vibration vibration;
     vibration.Vibrate(8);
     std::vector<int> device;
@@ -164,22 +163,6 @@ TEST_F(SdkPlatform, VibrationKeepsTheRequestsAndDrivesTheDevice) {
     vibration.Vibrate(20);
     EXPECT_EQ(vibration.requests(), (std::vector<int>{8, 10, -5, 20}));
     EXPECT_EQ(device, (std::vector<int>{10, 0}));
-}
-
-TEST_F(SdkPlatform, VibrationKeepsTheLatestRequestsOfALongGameInOrder) {
-    engine::Vibration vibration;
-    std::vector<int> device;
-    vibration.SetDevice([&](int ms) { device.push_back(ms); });
-    const int total = static_cast<int>(engine::Vibration::kKept) + 10;
-    for (int i = 0; i < total; ++i) vibration.Vibrate(i);
-    ASSERT_EQ(vibration.requests().size(), engine::Vibration::kKept);
-    EXPECT_EQ(vibration.requests().front(), 10) << "the oldest ten went";
-    EXPECT_EQ(vibration.requests().back(), total - 1);
-    EXPECT_TRUE(std::is_sorted(vibration.requests().begin(), vibration.requests().end()));
-    EXPECT_EQ(device.size(), static_cast<size_t>(total)) << "every request still reaches the device";
-    vibration.ClearRequests();
-    vibration.Vibrate(5);
-    EXPECT_EQ(vibration.requests(), std::vector<int>{5});
 }
 
 TEST_F(SdkPlatform, InstalledLayersAreFoundByTheirInterface) {
