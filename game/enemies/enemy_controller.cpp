@@ -216,7 +216,7 @@ float EnemyController::MarkerDistance() const {
 }
 
 bool EnemyController::NearsArrivalVolume(const glm::vec3& from, const glm::vec3& to) const {
-    for (const GameOverTrigger* volume : engine().FindAll<GameOverTrigger>()) {
+    for (const GameOverTrigger* volume : engine().Each<GameOverTrigger>()) {
         if (!volume->object().activeInHierarchy()) continue;
         const float after = volume->DistanceTo(to);
         if (after < kMenuArrivalMargin && after < volume->DistanceTo(from)) return true;
