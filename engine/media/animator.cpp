@@ -189,7 +189,10 @@ void Animator::ApplyRootMotion(const AnimationTrack& track, const AnimationClip&
 void Animator::FireEvents(const AnimationClip& clip, double from, double to, bool includeFrom) {
     if (clip.events.empty() || (to <= from && !includeFrom)) return;
     const double length = clip.length;
-    std::vector<std::pair<double, size_t>> due;
+    // Taken out of the kept room while the events run, so an event that advances this animator
+    // again works on a list of its own.
+    std::vector<std::pair<double, size_t>> due = std::move(play_.due);
+    due.clear();
     for (size_t e = 0; e < clip.events.size(); ++e) {
         const double point = clip.events[e].SecondsIn(clip.length);
         double k = clip.loop ? std::max(0.0, std::floor((from - point) / length)) : 0.0;
@@ -204,13 +207,17 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to, boo
     for (const auto& [at, e] : due) {
         CallOperation(clip.events[e].operation);
         // An event may disable or destroy the model; later events of the frame then do nothing.
-        if (!isActiveAndEnabled()) return;
+        if (!isActiveAndEnabled()) break;
     }
+    play_.due = std::move(due);
 }
 
 // Calls the operation on every component of the model that has it, each call guarded.
 void Animator::CallOperation(const std::string& operation) {
-    std::vector<Ref<Component>> receivers;
+    // Held by reference, as an operation may add or remove components; taken out of the kept
+    // room while they run, like the due events.
+    std::vector<Ref<Component>> receivers = std::move(play_.receivers);
+    receivers.clear();
     for (const auto& c : object().components()) receivers.emplace_back(c.get());
     bool heard = false;
     for (const Ref<Component>& ref : receivers) {
@@ -220,6 +227,8 @@ void Animator::CallOperation(const std::string& operation) {
         heard = true;
         engine().SafeCall(*c, "animation event", [&] { InvokeOperation(*c, operation); });
     }
+    receivers.clear();  // no reference outlives the call
+    play_.receivers = std::move(receivers);
     if (!heard) ReportOnce("event:" + operation, "raised event '" + operation + "' but no component has it");
 }
 

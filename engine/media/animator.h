@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -64,6 +65,9 @@ class Animator : public Component {
         std::vector<int> trackPose;      // per track of the clip: index into poses, -1 for none
         std::vector<BindPose> poses;     // every child animated so far, with its bind pose
         std::set<std::string> reported;  // faults already logged (missing children, unheard events)
+        // Room kept between advances: the events due in one, and the components hearing one.
+        std::vector<std::pair<double, size_t>> due;
+        std::vector<Ref<Component>> receivers;
     };
 
     void ChooseState();
