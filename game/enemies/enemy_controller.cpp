@@ -115,7 +115,10 @@ void EnemyController::AddCharacterController() {
 void EnemyController::GetAllCharacterJoint() {
     rigidID.clear();
     if (EAC) {
-        for (engine::RigidBody* body : EAC->object().GetComponentsInChildren<engine::RigidBody>(true)) {
+        const std::vector<engine::RigidBody*> bodies =
+            EAC->object().GetComponentsInChildren<engine::RigidBody>(true);
+        rigidID.reserve(bodies.size());  // the enemy's own list, sized once
+        for (engine::RigidBody* body : bodies) {
             body->mass = RagdollMass;
             rigidID.emplace_back(body);
         }
