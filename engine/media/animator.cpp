@@ -109,6 +109,7 @@ void Animator::Enter(int state) {
     play_.time = 0.0;
     play_.entered = true;
     play_.trackPose.clear();
+    if (play_.trackPose.capacity() == 0 && play_.poses.capacity() == 0) ReserveBindings();
     const AnimationClip* clip = controller.FindClip(controller.states[static_cast<size_t>(state)].clip);
     if (!clip) {
         ReportOnce("clip:" + controller.states[static_cast<size_t>(state)].clip,
@@ -135,6 +136,30 @@ void Animator::Enter(int state) {
         }
         play_.trackPose.push_back(index);
     }
+}
+
+// Room for the bindings of every clip, taken at the first entry so that later clips bind without
+// growing: the most tracks of one clip, and every child named by some track (each counted once).
+void Animator::ReserveBindings() {
+    size_t mostTracks = 0;
+    size_t children = 0;
+    const auto& clips = controller.clips;
+    for (size_t c = 0; c < clips.size(); ++c) {
+        const auto& tracks = clips[c].tracks;
+        mostTracks = std::max(mostTracks, tracks.size());
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            const std::string& path = tracks[t].path;
+            if (path.empty()) continue;
+            bool seen = std::any_of(tracks.begin(), tracks.begin() + static_cast<std::ptrdiff_t>(t),
+                                    [&](const AnimationTrack& k) { return k.path == path; });
+            for (size_t e = 0; e < c && !seen; ++e)
+                seen = std::any_of(clips[e].tracks.begin(), clips[e].tracks.end(),
+                                   [&](const AnimationTrack& k) { return k.path == path; });
+            if (!seen) ++children;
+        }
+    }
+    play_.trackPose.reserve(mostTracks);
+    play_.poses.reserve(children);
 }
 
 void Animator::Pose(const AnimationClip& clip, double from, double to) {

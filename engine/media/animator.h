@@ -72,6 +72,7 @@ class Animator : public Component {
 
     void ChooseState();
     void Enter(int state);
+    void ReserveBindings();
     void Pose(const AnimationClip& clip, double from, double to);
     void ApplyRootMotion(const AnimationTrack& track, const AnimationClip& clip, double from, double to);
     void FireEvents(const AnimationClip& clip, double from, double to, bool includeFrom);
