@@ -109,7 +109,7 @@ void Animator::Enter(int state) {
     play_.time = 0.0;
     play_.entered = true;
     play_.trackPose.clear();
-    if (play_.trackPose.capacity() == 0 && play_.poses.capacity() == 0) ReserveBindings();
+    if (play_.trackPose.capacity() == 0 && play_.poses.capacity() == 0) ReserveRoom();
     const AnimationClip* clip = controller.FindClip(controller.states[static_cast<size_t>(state)].clip);
     if (!clip) {
         ReportOnce("clip:" + controller.states[static_cast<size_t>(state)].clip,
@@ -138,15 +138,18 @@ void Animator::Enter(int state) {
     }
 }
 
-// Room for the bindings of every clip, taken at the first entry so that later clips bind without
-// growing: the most tracks of one clip, and every child named by some track (each counted once).
-void Animator::ReserveBindings() {
+// Room for every clip, taken at the first entry so that later clips bind and fire without
+// growing: the most tracks and events of one clip (an event fires once in an advance shorter than
+// its clip), and every child named by some track (each counted once).
+void Animator::ReserveRoom() {
     size_t mostTracks = 0;
+    size_t mostEvents = 0;
     size_t children = 0;
     const auto& clips = controller.clips;
     for (size_t c = 0; c < clips.size(); ++c) {
         const auto& tracks = clips[c].tracks;
         mostTracks = std::max(mostTracks, tracks.size());
+        mostEvents = std::max(mostEvents, clips[c].events.size());
         for (size_t t = 0; t < tracks.size(); ++t) {
             const std::string& path = tracks[t].path;
             if (path.empty()) continue;
@@ -160,6 +163,7 @@ void Animator::ReserveBindings() {
     }
     play_.trackPose.reserve(mostTracks);
     play_.poses.reserve(children);
+    play_.due.reserve(mostEvents);
 }
 
 void Animator::Pose(const AnimationClip& clip, double from, double to) {
@@ -239,21 +243,18 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to, boo
 
 // Calls the operation on every component of the model that has it, each call guarded.
 void Animator::CallOperation(const std::string& operation) {
-    // Held by reference, as an operation may add or remove components; taken out of the kept
-    // room while they run, like the due events.
-    std::vector<Ref<Component>> receivers = std::move(play_.receivers);
-    receivers.clear();
-    for (const auto& c : object().components()) receivers.emplace_back(c.get());
+    // Components only leave the list at the end of the frame, so those present now keep their
+    // places while an operation runs; those it adds hear the next event.
+    const auto& components = object().components();
+    const size_t count = components.size();
     bool heard = false;
-    for (const Ref<Component>& ref : receivers) {
-        Component* c = ref.Get();
-        const ComponentType* type = c ? TypeRegistry::Get().TypeOf(*c) : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components[i].get();
+        const ComponentType* type = c->alive() ? TypeRegistry::Get().TypeOf(*c) : nullptr;
         if (!type || !type->FindOperation(operation)) continue;
         heard = true;
         engine().SafeCall(*c, "animation event", [&] { InvokeOperation(*c, operation); });
     }
-    receivers.clear();  // no reference outlives the call
-    play_.receivers = std::move(receivers);
     if (!heard) ReportOnce("event:" + operation, "raised event '" + operation + "' but no component has it");
 }
 

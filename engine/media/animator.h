@@ -65,14 +65,13 @@ class Animator : public Component {
         std::vector<int> trackPose;      // per track of the clip: index into poses, -1 for none
         std::vector<BindPose> poses;     // every child animated so far, with its bind pose
         std::set<std::string> reported;  // faults already logged (missing children, unheard events)
-        // Room kept between advances: the events due in one, and the components hearing one.
+        // The events due in one advance, in room kept between advances.
         std::vector<std::pair<double, size_t>> due;
-        std::vector<Ref<Component>> receivers;
     };
 
     void ChooseState();
     void Enter(int state);
-    void ReserveBindings();
+    void ReserveRoom();
     void Pose(const AnimationClip& clip, double from, double to);
     void ApplyRootMotion(const AnimationTrack& track, const AnimationClip& clip, double from, double to);
     void FireEvents(const AnimationClip& clip, double from, double to, bool includeFrom);
