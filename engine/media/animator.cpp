@@ -58,6 +58,10 @@ void Animator::Reset() {
     play_.trackPose.clear();
 }
 
+void Animator::Wake() {
+    ReserveRoom();
+}
+
 void Animator::LateFrame() {
     Advance(engine().time().delta);
 }
@@ -109,7 +113,7 @@ void Animator::Enter(int state) {
     play_.time = 0.0;
     play_.entered = true;
     play_.trackPose.clear();
-    if (play_.trackPose.capacity() == 0 && play_.poses.capacity() == 0) ReserveRoom();
+    ReserveRoom();  // for a controller given after the wake
     const AnimationClip* clip = controller.FindClip(controller.states[static_cast<size_t>(state)].clip);
     if (!clip) {
         ReportOnce("clip:" + controller.states[static_cast<size_t>(state)].clip,
@@ -142,6 +146,7 @@ void Animator::Enter(int state) {
 // growing: the most tracks and events of one clip (an event fires once in an advance shorter than
 // its clip), and every child named by some track (each counted once).
 void Animator::ReserveRoom() {
+    if (play_.trackPose.capacity() > 0 || play_.poses.capacity() > 0) return;  // taken already
     size_t mostTracks = 0;
     size_t mostEvents = 0;
     size_t children = 0;

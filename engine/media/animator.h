@@ -45,6 +45,9 @@ class Animator : public Component {
     // Seconds played in the current state, counted across loops (already scaled by speed).
     double stateTime() const { return play_.time; }
 
+    // Takes the room its clips need, so that a model made ahead (hidden until it is sent) binds
+    // and plays them without growing anything.
+    void Wake() override;
     void LateFrame() override;
     // Advances by game seconds (scaled by speed): picks the state, poses the model, fires events.
     void Advance(float gameSeconds);
