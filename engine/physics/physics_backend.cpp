@@ -384,7 +384,7 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
 Backend::Backend(PhysicsWorld& w) : owner(w) {
     // The library's memory pool (installed before main already), with room for a full scene.
     physics_memory::Install();
-    physics_memory::ReserveForBodies(512);
+    physics_memory::ReserveForBodies(2048);
     // Pools sized for thousands of bodies, so steady-state steps do not allocate.
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;
