@@ -384,7 +384,7 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
 Backend::Backend(PhysicsWorld& w) : owner(w) {
     // The library's memory pool (installed before main already), with room for a full scene.
     physics_memory::Install();
-    physics_memory::ReserveForBodies(2048);
+    physics_memory::ReserveForBodies(kRoomForBodies);
     // Pools sized for thousands of bodies, so steady-state steps do not allocate.
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;
@@ -398,18 +398,27 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     world->getPairCache()->setOverlapFilterCallback(filter);
     world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world->setForceUpdateAllAabbs(false);  // resting objects keep their boxes
-    contacts.reserve(4096);
+    // Every working list gets its room for a full scene now and keeps it (none is ever shrunk),
+    // so a steady step allocates nothing: lists of bodies hold at most every body, lists of
+    // pairs and contacts far more than a busy scene touches at once.
+    for (auto* list : {&bodies, &parkedBodies}) list->reserve(kRoomForBodies);
+    for (auto* list : {&colliders, &parkedColliders}) list->reserve(2 * kRoomForBodies);
+    for (auto* list : {&writeOrder, &scratch.park}) list->reserve(kRoomForBodies);
     // A demolition hands out a few dozen bodies and colliders in one frame.
     for (auto* list : {&pendingBodies, &scratch.bodies}) list->reserve(256);
     for (auto* list : {&pendingColliders, &scratch.newColliders}) list->reserve(256);
+    for (auto* list : {&reattach, &scratch.reattach, &scratch.detaching}) list->reserve(256);
+    // Two pair lists and the merge scratch trade their buffers each step: all alike.
+    constexpr size_t kPairs = 4096;
     for (auto* list : {&triggerPairs, &collisionPairs, &scratch.triggers, &scratch.collisions, &scratch.carry,
                        &scratch.merged})
-        list->reserve(1024);
-    // Records move between the lists as bodies park and return: room for a full scene up front.
-    colliders.reserve(1024);
-    parkedColliders.reserve(1024);
-    bodies.reserve(1024);
-    parkedBodies.reserve(1024);
+        list->reserve(kPairs);
+    contacts.reserve(2 * kPairs);
+    for (auto* list : {&scratch.stays, &scratch.enters, &scratch.exits, &pendingExits}) list->reserve(1024);
+    scratch.hits.reserve(1024);
+    scratch.points.reserve(4096);
+    for (Collision* call : {&scratch.toA, &scratch.toB}) call->contacts.reserve(64);
+    scratch.listeners.reserve(64);
 }
 
 Backend::~Backend() {

@@ -178,6 +178,8 @@ struct QueryRecord {
 };
 
 struct Backend {
+    // Bodies a scene may hold before a list or the library's reserved room has to grow.
+    static constexpr size_t kRoomForBodies = 2048;
     explicit Backend(PhysicsWorld& world);
     ~Backend();
     // The world's records, for benchmarks that compare it with the bare library.
