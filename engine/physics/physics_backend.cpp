@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -15,12 +17,21 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/capsule_mover.h"
+#include "engine/physics/island_world.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_memory.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine::detail {
+
+void* TakeRecord(size_t bytes) {
+    if (void* p = physics_memory::Pool().Allocate(bytes, alignof(std::max_align_t))) return p;
+    throw std::bad_alloc();
+}
+void GiveBackRecord(void* rec) noexcept {
+    physics_memory::Pool().Free(rec);
+}
 
 btVector3 ToBt(const glm::vec3& v) {
     return {v.x, v.y, v.z};
@@ -314,11 +325,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 }  // namespace
 
 // The world with continuous detection that sweeps every shape of a compound body.
-class BulletWorld : public btDiscreteDynamicsWorld {
+class BulletWorld : public IslandSolvedWorld {
   public:
     BulletWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
                 Backend& backend)
-        : btDiscreteDynamicsWorld(d, b, s, c), backend_(backend) {}
+        : IslandSolvedWorld(d, b, s, c), backend_(backend) {}
 
   protected:
     // As the library's, without the sleeping bodies: they have no velocity to damp and no motion
@@ -384,7 +395,9 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
 Backend::Backend(PhysicsWorld& w) : owner(w) {
     // The library's memory pool (installed before main already), with room for a full scene.
     physics_memory::Install();
-    physics_memory::ReserveForBodies(kRoomForBodies);
+    // Our records beside the library's objects: one a body, about two colliders a body.
+    const std::pair<size_t, size_t> records[] = {{sizeof(BodyRec), 1}, {sizeof(ColliderRec), 2}};
+    physics_memory::ReserveForBodies(kRoomForBodies, records);
     // Pools sized for thousands of bodies, so steady-state steps do not allocate.
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;
@@ -858,7 +871,7 @@ namespace {
 // The per-step loops over bodies and colliders spend most of their time waiting for records
 // scattered over the heap: each asks for what it reads a few records ahead, in stages (the record,
 // then what it points at, then the object behind its component).
-constexpr size_t kAhead = 4;
+constexpr size_t kAhead = 8;
 
 void Prefetch(const void* p, size_t bytes) {
     const char* at = static_cast<const char*>(p);

@@ -281,7 +281,7 @@ DirectToHeap::~DirectToHeap() {
     --tDirect;
 }
 
-void ReserveForBodies(size_t bodies) {
+void ReserveForBodies(size_t bodies, std::span<const std::pair<size_t, size_t>> ours) {
     // What a body with a few solids takes: the body, its compound and the compound's list of
     // children as it grows, a shape a solid, the broadphase's proxy and its tree's nodes (two a
     // leaf). Requests of one class share its room, so the counts add up by class.
@@ -297,15 +297,20 @@ void ReserveForBodies(size_t bodies) {
                                               {sizeof(btCompoundShapeChild), 1},
                                               {2 * sizeof(btCompoundShapeChild), 1},
                                               {4 * sizeof(btCompoundShapeChild), 1}};
-    std::pair<size_t, size_t> byClass[std::size(each)] = {};
+    constexpr size_t kMostOfOurs = 8;
+    std::pair<size_t, size_t> byClass[std::size(each) + kMostOfOurs] = {};
     size_t classes = 0;
-    for (const auto& [size, n] : each) {
+    const auto add = [&](size_t size, size_t n) {
         const size_t room = RecyclingPool::ClassSize(size);
+        if (room == 0) return;
         size_t k = 0;
         while (k < classes && byClass[k].first != room) ++k;
         if (k == classes) byClass[classes++] = {room, 0};
         byClass[k].second += n * bodies;
-    }
+    };
+    for (const auto& [size, n] : each) add(size, n);
+    assert(ours.size() <= kMostOfOurs);
+    for (const auto& [size, n] : ours.first(std::min(ours.size(), kMostOfOurs))) add(size, n);
     for (size_t k = 0; k < classes; ++k) Pool().Reserve(byClass[k].first, byClass[k].second);
     // A hull's points, as its list doubles while they are added: a few lists of each size.
     for (size_t points = 8; points <= 128; points *= 2)

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <utility>
 
 namespace engine::physics_memory {
 
@@ -97,9 +99,10 @@ RecyclingPool& Pool();
 void SetHeap(HeapAlloc alloc, HeapFree free);
 // Installs the pool as the library's allocator; later calls do nothing.
 void Install();
-// Fills the pool with room for the library's objects of this many bodies, made once for the
-// process: later worlds find it kept (or in use).
-void ReserveForBodies(size_t bodies);
+// Fills the pool with room for the library's objects of this many bodies, and per body for
+// `ours` blocks of each (size, count) the caller makes too; made once for the process: later
+// worlds find it kept (or in use).
+void ReserveForBodies(size_t bodies, std::span<const std::pair<size_t, size_t>> ours = {});
 
 // While one is alive on a thread, the library's requests on that thread pass the pool by and go
 // straight to the heap, as they would with the library's default allocator: a program that
