@@ -3,11 +3,14 @@
 // and the library itself goes through it (or past it, inside a DirectToHeap scope).
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -242,31 +245,35 @@ TEST(PhysicsMemoryHook, ASceneMadeAgainReusesItsMemory) {
 }
 
 // Inside a DirectToHeap scope the library's blocks pass the pool by (a bare world compared with
-// the engine's gets the library's default); outside, the same scene is served from the pool.
+// the engine's gets the library's default); outside, the same requests are served from the pool.
 TEST(PhysicsMemoryHook, ADirectScopeGoesPastThePool) {
-    Engine e;
-    auto scene = [&] {
-        Object& ground = Box(e, "ground", {0, -0.5f, 0}, {20, 1, 20});
-        Object& crate = Box(e, "crate", {0, 1, 0}, {1, 1, 1});
-        Body(crate, false);
-        Steps(e, 30);
-        e.Destroy(crate);
-        e.Destroy(ground);
-        e.RunFrame();
+    auto make = [] {
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+        for (int i = 0; i < 8; ++i) shapes.push_back(std::make_unique<btBoxShape>(btVector3(1, 1, 1)));
+        shapes.push_back(std::make_unique<btSphereShape>(0.5f));
+        return shapes;
     };
-    scene();  // the pool's lists now hold room for the scene
     const auto s0 = engine::physics_memory::Pool().stats();
     {
         const engine::physics_memory::DirectToHeap direct;
-        scene();
+        auto shapes = make();
+        const auto inside = engine::physics_memory::Pool().stats();
+        EXPECT_EQ(inside.reused, s0.reused) << "a block came from the pool inside the scope";
+        EXPECT_EQ(inside.heapAllocs, s0.heapAllocs + shapes.size());
     }
     const auto s1 = engine::physics_memory::Pool().stats();
-    EXPECT_EQ(s1.reused, s0.reused) << "a block came from the pool inside the scope";
-    EXPECT_GT(s1.heapAllocs, s0.heapAllocs);
-    EXPECT_GT(s1.heapFrees, s0.heapFrees) << "a direct block was kept instead of handed back";
+    EXPECT_EQ(s1.heapFrees, s0.heapFrees + 9) << "a direct block was kept instead of handed back";
     EXPECT_EQ(s1.keptBytes, s0.keptBytes);
-    scene();
-    EXPECT_GT(engine::physics_memory::Pool().stats().reused, s1.reused);
+    // Freed outside a scope, a block made inside one still goes back to the heap.
+    std::unique_ptr<btCollisionShape> late;
+    {
+        const engine::physics_memory::DirectToHeap direct;
+        late = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+    }
+    late.reset();
+    EXPECT_EQ(engine::physics_memory::Pool().stats().heapFrees, s1.heapFrees + 1);
+    auto pooled = make();
+    EXPECT_EQ(engine::physics_memory::Pool().stats().reused, s1.reused + pooled.size());
 }
 
 }  // namespace
