@@ -272,8 +272,10 @@ TEST(PhysicsMemoryHook, ADirectScopeGoesPastThePool) {
     }
     late.reset();
     EXPECT_EQ(engine::physics_memory::Pool().stats().heapFrees, s1.heapFrees + 1);
+    make();  // outside a scope: their blocks stay in the pool for the next requests
+    const uint64_t reused = engine::physics_memory::Pool().stats().reused;
     auto pooled = make();
-    EXPECT_EQ(engine::physics_memory::Pool().stats().reused, s1.reused + pooled.size());
+    EXPECT_EQ(engine::physics_memory::Pool().stats().reused, reused + pooled.size());
 }
 
 }  // namespace
