@@ -10,8 +10,13 @@
 // before each of the engine's steps it is brought to the engine world's state, and takes its own
 // step just before the engine's on even frames and just after it on odd ones; after each frame it
 // is brought to the world's state again and asks the frame's queries. Its time is taken out of
-// the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, and
-// heap allocations per frame (ours through operator new, the library's through its allocator hook).
+// the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, the
+// library's step alone on each side, and heap allocations per frame (ours through operator new;
+// the library's, on each side, where they reach the heap).
+//
+// Memory: the library's requests in the engine's world go through the engine's pool (its
+// allocation hook, physics_memory.h); the bare world's go straight to the heap, as with the
+// library's default allocator in a program of its own (raw_peak.h).
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
