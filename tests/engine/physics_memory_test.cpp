@@ -142,7 +142,7 @@ TEST_F(PhysicsMemory, ReservedRoomIsOneSlabHandedOutLowestFirst) {
     EXPECT_EQ(gAsked, 2);
     // Freed in any order, the lowest free block of the slab comes back first, before a free
     // block from the heap.
-    std::memset(blocks[20], 0x5A, 700);
+    std::memset(blocks[20], 0x5A, 690);  // what it asked for
     for (void* p : {beyond, blocks[20], blocks[5]}) pool.Free(p);
     EXPECT_EQ(pool.Allocate(700, 16), blocks[5]);
     void* again = pool.Allocate(700, 16);
