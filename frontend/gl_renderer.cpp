@@ -83,9 +83,8 @@ bool GlRenderer::Init(std::string& error) {
     static_assert(kMeshProgramCount == kMeshVariants);
     for (int variant = 0; variant < kMeshVariants; ++variant) {
         std::string why;
-        const std::string fragment = MeshFragmentSource(variant);
-        const GLuint program = meshPrograms_[variant] =
-            BuildProgram(shaders::kMeshVertex, fragment.c_str(), why);
+        const std::string vertex = MeshVertexSource(variant), fragment = MeshFragmentSource(variant);
+        const GLuint program = meshPrograms_[variant] = BuildProgram(vertex.c_str(), fragment.c_str(), why);
         if (!program) {
             error = "the mesh program (variant " + std::to_string(variant) + ") does not build: " + why;
             return false;
@@ -230,6 +229,7 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
     }
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(mesh->triangles().size());
+    gpu.flatFaces = HasFlatFaces(*mesh);
     return &gpu;
 }
 
@@ -475,7 +475,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     GLuint current = 0;
-    auto drawBatches = [&](const std::vector<InstanceBatch>& batches) {
+    auto drawBatches = [&](const std::vector<InstanceBatch>& batches, bool twoSided) {
         for (const InstanceBatch& b : batches) {
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
@@ -485,7 +485,9 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
             const MeshTexturing texturing = texture == whiteTexture_ ? MeshTexturing::kPlain
                                             : tile > 0.0f            ? MeshTexturing::kTiled
                                                                      : MeshTexturing::kUv;
-            const int variant = MeshVariant(texturing, b.unlit, shadowed && b.receiveShadows, b.waves);
+            const int variant =
+                MeshVariant(ChooseMeshShading(texturing, b.unlit, b.waves, gpu->flatFaces, twoSided,
+                                              shadowed && b.receiveShadows, b.reach, v.fogStart));
             const GLuint program = meshPrograms_[variant];
             if (program != current) use(current = program, variant);
             if (texturing != MeshTexturing::kPlain) glBindTexture(GL_TEXTURE_2D, texture);
@@ -497,7 +499,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
             stats_.instances += b.count;
         }
     };
-    drawBatches(plan.opaque);
+    drawBatches(plan.opaque, false);
     EndStage(stageTimes_.opaque);
     DrawSky(v);
     EndStage(stageTimes_.sky);
@@ -507,7 +509,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(plan.transparent);
+    drawBatches(plan.transparent, true);
     glDepthMask(GL_TRUE);
     EndStage(stageTimes_.transparent);
 }
