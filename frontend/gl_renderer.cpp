@@ -121,9 +121,11 @@ bool GlRenderer::Init(std::string& error) {
     makeStream(uiVao_, uiBuffer_, 2, kUiFloats);
     glBindVertexArray(0);
 
+    // Sixteen bits of depth: a step of a few millimetres over the light's range, well inside the
+    // lookup's bias, at half the memory written and read of a wider map.
     glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
                  GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
