@@ -10,6 +10,7 @@
 
 #include "engine/media/mesh.h"
 #include "frontend/gl_shaders.h"
+#include "frontend/raster_threads.h"
 
 namespace frontend {
 
@@ -55,6 +56,13 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
         return nullptr;
     }
     if (!r->Init(error)) return nullptr;
+    // The software rasteriser's workers, one to a core: see raster_threads.h.
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (name && std::strstr(name, "llvmpipe")) {
+        const int pinned = SpreadWorkerThreads("llvmpipe-");
+        spdlog::debug("software rasteriser: {} worker thread{} pinned one to a core", pinned,
+                      pinned == 1 ? "" : "s");
+    }
     return r;
 }
 
