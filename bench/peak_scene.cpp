@@ -10,8 +10,13 @@
 // before each of the engine's steps it is brought to the engine world's state, and takes its own
 // step just before the engine's on even frames and just after it on odd ones; after each frame it
 // is brought to the world's state again and asks the frame's queries. Its time is taken out of
-// the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, and
-// heap allocations per frame (ours through operator new, the library's through its allocator hook).
+// the engine's frame. Reported: each side's median and p95 ms per frame, their ratios, the
+// library's step alone on each side, and heap allocations per frame (ours through operator new;
+// the library's, on each side, where they reach the heap).
+//
+// Memory: the library's requests in the engine's world go through the engine's pool (its
+// allocation hook, physics_memory.h); the bare world's go straight to the heap, as with the
+// library's default allocator in a program of its own (raw_peak.h).
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -194,7 +199,8 @@ void BM_PeakScene(benchmark::State& state) {
     // other, the sides taking turns to go first. The mirror pass walks both worlds' objects, so
     // the side stepping first finds its data in the cache and the other finds it pushed out by
     // the first one's step; always letting the bare side go first handed it that every frame.
-    Clock::duration rawInFrame{}, hookInFrame{};
+    Clock::duration rawInFrame{}, hookInFrame{}, stepInFrame{};
+    Clock::time_point stepStart{};
     uint64_t hookNew = 0, hookBullet = 0, rawBullet = 0;
     bool rawFirst = true;
     const auto hook = [&](bool sync, bool step) {
@@ -212,25 +218,33 @@ void BM_PeakScene(benchmark::State& state) {
         hookNew += gNew.load() - n0;
         hookBullet += gBullet.load() - b0;
     };
-    ours.beforeStep = [&] { hook(true, rawFirst); };
+    ours.beforeStep = [&] {
+        hook(true, rawFirst);
+        stepStart = Clock::now();
+    };
     ours.afterStep = [&] {
+        stepInFrame += Clock::now() - stepStart;
         if (!rawFirst) hook(false, true);
     };
 
-    std::vector<double> oursMs, rawMs;
+    std::vector<double> oursMs, rawMs, stepMs, rawStepMs;
     oursMs.reserve(kFrames);
     rawMs.reserve(kFrames);
+    stepMs.reserve(kFrames);
+    rawStepMs.reserve(kFrames);
     uint64_t oursNew = 0, oursBullet = 0;
     size_t inFlight = 0;
     int hits = 0;
     for (auto _ : state) {
         oursMs.clear();
         rawMs.clear();
+        stepMs.clear();
+        rawStepMs.clear();
         oursNew = oursBullet = rawBullet = 0;
         for (int f = 0; f < kFrames; ++f) {
             rawFirst = f % 2 == 0;
             queries.clear();
-            rawInFrame = hookInFrame = {};
+            rawInFrame = hookInFrame = stepInFrame = {};
             hookNew = hookBullet = 0;
             const uint64_t n0 = gNew.load(), b0 = gBullet.load();
             const Clock::time_point t0 = Clock::now();
@@ -239,6 +253,7 @@ void BM_PeakScene(benchmark::State& state) {
             oursNew += gNew.load() - n0 - hookNew;
             oursBullet += gBullet.load() - b0 - hookBullet;
             oursMs.push_back(Ms(t1 - t0 - hookInFrame));
+            stepMs.push_back(Ms(stepInFrame));
 
             // The frame may have removed colliders since the step: the mirror drops them first.
             raw.Sync(*ours.world);
@@ -248,6 +263,7 @@ void BM_PeakScene(benchmark::State& state) {
             const Clock::time_point t3 = Clock::now();
             rawBullet += gBullet.load() - r0;
             rawMs.push_back(Ms(rawInFrame + (t3 - t2)));
+            rawStepMs.push_back(Ms(rawInFrame));
             if (f == kFrames / 2) inFlight = peak.InFlight();
         }
     }
@@ -262,6 +278,9 @@ void BM_PeakScene(benchmark::State& state) {
     state.counters["engine_p95_ms"] = o95;
     state.counters["bare_median_ms"] = rm;
     state.counters["bare_p95_ms"] = r95;
+    // The library's step inside the engine's frame alone: the rest of the frame is ours.
+    state.counters["engine_step_median_ms"] = Percentile(stepMs, 50);
+    state.counters["bare_step_median_ms"] = Percentile(rawStepMs, 50);
     state.counters["ratio_median"] = rm > 0 ? om / rm : 0.0;
     state.counters["ratio_p95"] = r95 > 0 ? o95 / r95 : 0.0;
     state.counters["engine_new_per_frame"] = double(oursNew) / frames;
@@ -274,14 +293,18 @@ void BM_PeakScene(benchmark::State& state) {
     state.counters["parked"] = double(peak.engine.physics().parkedCount());
     // Each order on its own: how much going first is worth to either side.
     for (const bool bareFirst : {true, false}) {
-        std::vector<double> o, r;
+        std::vector<double> o, r, st;
         for (size_t f = bareFirst ? 0 : 1; f < oursMs.size(); f += 2) {
             o.push_back(oursMs[f]);
             r.push_back(rawMs[f]);
+            st.push_back(stepMs[f]);
         }
         const double m = Percentile(r, 50);
         state.counters[bareFirst ? "ratio_median_bare_first" : "ratio_median_engine_first"] =
             m > 0 ? Percentile(o, 50) / m : 0.0;
+        // The library's step alone against the bare side's step and queries, in this order.
+        state.counters[bareFirst ? "step_ratio_bare_first" : "step_ratio_engine_first"] =
+            m > 0 ? Percentile(st, 50) / m : 0.0;
     }
     benchmark::DoNotOptimize(hits);
 }

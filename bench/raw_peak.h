@@ -12,6 +12,9 @@
 // (solids of two layers that ignore each other, such as two weapons, never meet). The engine's queries of a
 // frame are replayed on it with the library's stock callbacks. Nothing of the engine runs in its timed part:
 // the step and the queries.
+// Its memory is the library's default, as in a program of its own: every request it makes goes
+// straight to the heap (physics_memory::DirectToHeap), past the engine's pool, which the library's
+// hook puts in front of both worlds of the process.
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -26,6 +29,7 @@
 #include "engine/core/object.h"
 #include "engine/core/tags_layers.h"
 #include "engine/physics/physics_backend.h"
+#include "engine/physics/physics_memory.h"
 #include "engine/physics/rigid_body.h"
 
 namespace bench {
@@ -33,6 +37,7 @@ namespace bench {
 class RawPeak {
   public:
     explicit RawPeak(const engine::TagsAndLayers& layers) : filter_(layers) {
+        const Heap heap;
         btDefaultCollisionConstructionInfo info;
         info.m_defaultMaxPersistentManifoldPoolSize = 16384;
         info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
@@ -46,12 +51,14 @@ class RawPeak {
         world_->getPairCache()->setOverlapFilterCallback(&filter_);
     }
     ~RawPeak() {
+        const Heap heap;
         for (auto& [from, c] : constraints_) world_->removeConstraint(c.get());
         for (auto& [from, m] : mirrors_) Remove(*m.object);
     }
 
     // Brings the mirror to `ours` as it is now (untimed by the caller).
     void Sync(btDiscreteDynamicsWorld& ours) {
+        const Heap heap;
         world_->setGravity(ours.getGravity());
         ++generation_;
         btCollisionObjectArray& objects = ours.getCollisionObjectArray();
@@ -76,10 +83,14 @@ class RawPeak {
         for (int i = 0; i < ours.getNumConstraints(); ++i) MirrorConstraint(*ours.getConstraint(i));
     }
 
-    void Step(float dt) { world_->stepSimulation(dt, 0, dt); }
+    void Step(float dt) {
+        const Heap heap;
+        world_->stepSimulation(dt, 0, dt);
+    }
 
     // The engine's queries of a frame, asked again with the library's stock callbacks.
     int Replay(const std::vector<engine::detail::QueryRecord>& queries) {
+        const Heap heap;
         int hits = 0;
         using Q = engine::detail::QueryRecord;
         for (const Q& q : queries) {
@@ -128,6 +139,8 @@ class RawPeak {
     int objectCount() const { return world_->getNumCollisionObjects(); }
 
   private:
+    using Heap = engine::physics_memory::DirectToHeap;
+
     // Kinds of object, as group bits; a pair is tested when each side's group is in the other's mask.
     enum : int {
         kStatic = 1 << 6,

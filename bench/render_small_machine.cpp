@@ -1,15 +1,18 @@
 // Frame cost of a real fight at 1280x720 on the software renderer, stage by stage. Meant to run
 // on two cores: `taskset -c 0,1 build/release/bench_render_small_machine`. The software
-// rasteriser sizes its thread pool from the CPU affinity (two threads there); LP_NUM_THREADS
-// overrides it.
+// rasteriser sizes its thread pool from the CPU affinity (two threads there; LP_NUM_THREADS
+// overrides it), and the renderer pins them one to a core.
 //
 // The harbour level is played by the autoplay driver to a point in the fight; each iteration
 // then steps one game frame (not timed) and draws it, so the figures cover a second of changing
-// fight rather than one frame over and over.
+// fight rather than one frame over and over. The quarter second of play before that point is
+// drawn too, untimed: the rasteriser compiles its shader variants on their first draws, which a
+// game has long done by the middle of a fight.
 //   BM_Frame:  frame_ms is a windowed frame (gathering the scene, drawing, glFinish; no readback),
 //              readback_ms the offscreen pixels' glReadPixels after it, frame_cpu_ms the CPU
 //              time the whole process spent on the frame, particle_cover the particles' quads
-//              in screens' worth of pixels.
+//              in screens' worth of pixels, one_core_frames how many frames used less than 1.2
+//              cores' worth of time (the workers shared a core, or one of them was kept off).
 //   BM_Stages: the same frames with every stage ended by glFinish: the breakdown's sum runs
 //              above frame_ms by the stalls.
 #include <benchmark/benchmark.h>
@@ -37,6 +40,7 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kFrames = 60;
+constexpr int kWarmUpFrames = 15;
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,6 +97,13 @@ struct Fight {
 
     ~Fight() { renderer.reset(); }
 
+    // Gathers and draws the frame into the benchmark's target.
+    void Draw() {
+        Gl* gl = Gl::Get();
+        collector.Collect(game->engine, {kWidth, kHeight}, scene);
+        renderer->Draw(scene, {kWidth, kHeight}, gl->target.framebuffer());
+    }
+
     static std::unique_ptr<Fight>& Current() {
         static std::unique_ptr<Fight> fight;
         return fight;
@@ -108,10 +119,16 @@ struct Fight {
         f->game = std::make_unique<bench_support::HeadlessGame>(
             bench_support::HeadlessGameOptions{.fullLoadout = fullLoadout, .level = 2});
         f->game->Start();
-        if (!f->game->PlayFor(seconds)) return nullptr;
+        if (!f->game->PlayFor(seconds - kWarmUpFrames / 60.0)) return nullptr;
         std::string error;
         f->renderer = frontend::GlRenderer::Create(error);
-        return f->renderer ? std::move(f) : nullptr;
+        if (!f->renderer) return nullptr;
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            f->game->engine.RunFrame();
+            f->Draw();
+        }
+        glFinish();
+        return f;
     }
 };
 
@@ -178,8 +195,7 @@ void BM_Frame(benchmark::State& state) {
         fight->game->engine.RunFrame();
         const double c0 = ProcessCpuMs();
         const auto t0 = Clock::now();
-        fight->collector.Collect(fight->game->engine, {kWidth, kHeight}, fight->scene);
-        fight->renderer->Draw(fight->scene, {kWidth, kHeight}, gl->target.framebuffer());
+        fight->Draw();
         glFinish();
         const auto t1 = Clock::now();
         cpu.push_back(ProcessCpuMs() - c0);
@@ -199,6 +215,9 @@ void BM_Frame(benchmark::State& state) {
     Report(state, "offscreen_ms", offscreen);
     Report(state, "particle_cover", cover);
     Report(state, "frame_cpu_ms", cpu);
+    int oneCore = 0;
+    for (size_t i = 0; i < frame.size(); ++i) oneCore += cpu[i] < 1.2 * frame[i] ? 1 : 0;
+    state.counters["one_core_frames"] = oneCore;
     SceneCounters(state, *fight);
 }
 

@@ -38,6 +38,19 @@ bool InClipVolume(const DrawItem& item, const glm::mat4& viewProjection) {
     return true;
 }
 
+bool HasFlatFaces(const engine::Mesh& mesh) {
+    const auto& normals = mesh.normals();
+    const auto normal = [&](uint32_t i) { return i < normals.size() ? normals[i] : glm::vec3(0, 1, 0); };
+    const auto& t = mesh.triangles();
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        const glm::vec3 a = normal(t[i]);
+        const float tolerance = 1e-4f * std::max(glm::length(a), 1.0f);
+        if (glm::length(normal(t[i + 1]) - a) > tolerance || glm::length(normal(t[i + 2]) - a) > tolerance)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 // What items must share to be drawn in one batch: mesh, texture and the shading they ask for.
@@ -58,10 +71,15 @@ Key KeyOf(const InstanceBatch& b) {
     return {b.mesh, b.texture, b.unlit, b.receiveShadows, b.waves};
 }
 
+// The distance from the camera to the far side of the sphere around an item's bounds.
+float FarReach(const DrawItem& item, const glm::vec3& cameraPosition) {
+    return glm::length(ItemCentre(item) - cameraPosition) + BoundingRadius(item);
+}
+
 // Appends the items, grouped by batch in the order given, as batches. Without shading the
 // batches only keep the mesh apart.
-void AppendGrouped(const std::vector<const DrawItem*>& items, bool withShading, DrawPlan& plan,
-                   std::vector<InstanceBatch>& batches) {
+void AppendGrouped(const std::vector<const DrawItem*>& items, bool withShading,
+                   const glm::vec3& cameraPosition, DrawPlan& plan, std::vector<InstanceBatch>& batches) {
     std::map<Key, size_t> groupOf;
     std::vector<std::vector<const DrawItem*>> groups;
     for (const DrawItem* item : items) {
@@ -73,14 +91,12 @@ void AppendGrouped(const std::vector<const DrawItem*>& items, bool withShading, 
         InstanceBatch b = BatchOf(*group.front(), withShading);
         b.first = plan.items.size();
         b.count = group.size();
+        for (const DrawItem* item : group) {
+            b.reach = std::max(b.reach, FarReach(*item, cameraPosition));
+            plan.items.push_back(*item);
+        }
         batches.push_back(b);
-        for (const DrawItem* item : group) plan.items.push_back(*item);
     }
-}
-
-// The distance from the camera to the far side of the sphere around an item's bounds.
-float FarReach(const DrawItem& item, const glm::vec3& cameraPosition) {
-    return glm::length(ItemCentre(item) - cameraPosition) + BoundingRadius(item);
 }
 
 }  // namespace
@@ -111,22 +127,25 @@ DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPo
     std::vector<const DrawItem*> nearToFar;
     nearToFar.reserve(opaque.size());
     for (const auto& [reach, item] : opaque) nearToFar.push_back(item);
-    AppendGrouped(nearToFar, true, plan, plan.opaque);
+    AppendGrouped(nearToFar, true, cameraPosition, plan, plan.opaque);
 
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [distance, item] : transparent) {
         InstanceBatch b = BatchOf(*item, true);
+        const float reach = FarReach(*item, cameraPosition);
         if (!plan.transparent.empty() && KeyOf(plan.transparent.back()) == KeyOf(b)) {
             ++plan.transparent.back().count;
+            plan.transparent.back().reach = std::max(plan.transparent.back().reach, reach);
         } else {
             b.first = plan.items.size();
             b.count = 1;
+            b.reach = reach;
             plan.transparent.push_back(b);
         }
         plan.items.push_back(*item);
     }
-    AppendGrouped(casters, false, plan, plan.shadowCasters);
+    AppendGrouped(casters, false, cameraPosition, plan, plan.shadowCasters);
     return plan;
 }
 

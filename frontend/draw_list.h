@@ -36,6 +36,8 @@ struct InstanceBatch {
     bool unlit = false;
     bool receiveShadows = true;
     bool waves = false;
+    // How far from the camera its farthest item's bounds reach: whether fog can touch it.
+    float reach = 0.0f;
 };
 
 struct DrawPlan {
@@ -71,5 +73,10 @@ float BoundingRadius(const DrawItem& item);
 
 // World position of an item's mesh centre, the point transparent sorting measures from.
 glm::vec3 ItemCentre(const DrawItem& item);
+
+// Whether every triangle of the mesh has its three normals alike (within a rounding's width), so
+// light worked out at its corners is the light in every pixel between them. A missing normal
+// reads as straight up, as the renderer uploads it.
+bool HasFlatFaces(const engine::Mesh& mesh);
 
 }  // namespace frontend

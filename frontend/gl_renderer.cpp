@@ -10,6 +10,7 @@
 
 #include "engine/media/mesh.h"
 #include "frontend/gl_shaders.h"
+#include "frontend/raster_threads.h"
 
 namespace frontend {
 
@@ -55,6 +56,13 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
         return nullptr;
     }
     if (!r->Init(error)) return nullptr;
+    // The software rasteriser's workers, one to a core: see raster_threads.h.
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (name && std::strstr(name, "llvmpipe")) {
+        const int pinned = SpreadWorkerThreads("llvmpipe-");
+        spdlog::debug("software rasteriser: {} worker thread{} pinned one to a core", pinned,
+                      pinned == 1 ? "" : "s");
+    }
     return r;
 }
 
@@ -83,9 +91,8 @@ bool GlRenderer::Init(std::string& error) {
     static_assert(kMeshProgramCount == kMeshVariants);
     for (int variant = 0; variant < kMeshVariants; ++variant) {
         std::string why;
-        const std::string fragment = MeshFragmentSource(variant);
-        const GLuint program = meshPrograms_[variant] =
-            BuildProgram(shaders::kMeshVertex, fragment.c_str(), why);
+        const std::string vertex = MeshVertexSource(variant), fragment = MeshFragmentSource(variant);
+        const GLuint program = meshPrograms_[variant] = BuildProgram(vertex.c_str(), fragment.c_str(), why);
         if (!program) {
             error = "the mesh program (variant " + std::to_string(variant) + ") does not build: " + why;
             return false;
@@ -122,9 +129,11 @@ bool GlRenderer::Init(std::string& error) {
     makeStream(uiVao_, uiBuffer_, 2, kUiFloats);
     glBindVertexArray(0);
 
+    // Sixteen bits of depth: a step of a few millimetres over the light's range, well inside the
+    // lookup's bias, at half the memory written and read of a wider map.
     glGenTextures(1, &shadowMap_);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
                  GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -230,6 +239,7 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const engine::Mesh* mesh) {
     }
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(mesh->triangles().size());
+    gpu.flatFaces = HasFlatFaces(*mesh);
     return &gpu;
 }
 
@@ -475,7 +485,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     GLuint current = 0;
-    auto drawBatches = [&](const std::vector<InstanceBatch>& batches) {
+    auto drawBatches = [&](const std::vector<InstanceBatch>& batches, bool twoSided) {
         for (const InstanceBatch& b : batches) {
             GpuMesh* gpu = MeshFor(b.mesh);
             if (!gpu) continue;
@@ -485,7 +495,9 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
             const MeshTexturing texturing = texture == whiteTexture_ ? MeshTexturing::kPlain
                                             : tile > 0.0f            ? MeshTexturing::kTiled
                                                                      : MeshTexturing::kUv;
-            const int variant = MeshVariant(texturing, b.unlit, shadowed && b.receiveShadows, b.waves);
+            const int variant =
+                MeshVariant(ChooseMeshShading(texturing, b.unlit, b.waves, gpu->flatFaces, twoSided,
+                                              shadowed && b.receiveShadows, b.reach, v.fogStart));
             const GLuint program = meshPrograms_[variant];
             if (program != current) use(current = program, variant);
             if (texturing != MeshTexturing::kPlain) glBindTexture(GL_TEXTURE_2D, texture);
@@ -497,7 +509,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
             stats_.instances += b.count;
         }
     };
-    drawBatches(plan.opaque);
+    drawBatches(plan.opaque, false);
     EndStage(stageTimes_.opaque);
     DrawSky(v);
     EndStage(stageTimes_.sky);
@@ -507,7 +519,7 @@ void GlRenderer::DrawMeshes(const FrameScene& scene, const DrawPlan& plan,
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(plan.transparent);
+    drawBatches(plan.transparent, true);
     glDepthMask(GL_TRUE);
     EndStage(stageTimes_.transparent);
 }

@@ -60,6 +60,7 @@ class GlRenderer {
         GLsizei indexCount = 0;
         uint64_t version = 0;
         uint64_t usedFrame = 0;
+        bool flatFaces = false;  // lit per vertex when seen from the front only
     };
     struct GpuTexture {
         GLuint texture = 0;
@@ -120,7 +121,7 @@ class GlRenderer {
 
     // The mesh program's variants (see MeshVariant), and the frame each last had its frame's
     // uniforms set; the frame the shadow map was last drawn in.
-    static constexpr int kMeshProgramCount = 15;
+    static constexpr int kMeshProgramCount = 42;
     GLuint meshPrograms_[kMeshProgramCount] = {};
     uint64_t meshProgramFrame_[kMeshProgramCount] = {};
     uint64_t shadowFrame_ = 0;

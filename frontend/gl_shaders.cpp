@@ -54,27 +54,75 @@ GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error
     return p;
 }
 
-int MeshVariant(MeshTexturing texturing, bool unlit, bool shadowed, bool waves) {
-    const int lighting = unlit ? 0 : 1 + (shadowed ? 1 : 0) + (waves ? 2 : 0);
-    return static_cast<int>(texturing) * kMeshLightings + lighting;
+int MeshVariant(const MeshShading& shading) {
+    int lighting = 0;
+    switch (shading.lighting) {
+        case MeshLighting::kUnlit:
+            lighting = 0;
+            break;
+        case MeshLighting::kPerVertex:
+            lighting = 1;
+            break;
+        case MeshLighting::kPerPixel:
+            lighting = 3;
+            break;
+        case MeshLighting::kWaves:
+            lighting = 5;
+            break;
+    }
+    if (lighting > 0 && shading.shadowed) ++lighting;
+    return (static_cast<int>(shading.texturing) * kMeshLightings + lighting) * 2 + (shading.fogged ? 1 : 0);
+}
+
+MeshShading ChooseMeshShading(MeshTexturing texturing, bool unlit, bool waves, bool flatMesh, bool twoSided,
+                              bool shadowed, float reach, float fogStart) {
+    MeshShading s;
+    s.texturing = texturing;
+    s.lighting = unlit                   ? MeshLighting::kUnlit
+                 : waves                 ? MeshLighting::kWaves
+                 : flatMesh && !twoSided ? MeshLighting::kPerVertex
+                                         : MeshLighting::kPerPixel;
+    s.shadowed = shadowed && !unlit;
+    // Fog is nothing nearer than where it starts: a batch that does not reach it skips the sums.
+    s.fogged = reach > fogStart;
+    return s;
+}
+
+namespace {
+
+// The #defines of a variant's switches, for both of its programs.
+std::string VariantDefines(int variant) {
+    static const char* const kTexturing[] = {"", "#define TEXTURE_UV\n", "#define TEXTURE_TILED\n"};
+    static const char* const kLighting[] = {
+        "#define UNLIT\n",    "#define PER_VERTEX\n", "#define PER_VERTEX\n#define SHADOWED\n", "",
+        "#define SHADOWED\n", "#define WAVES\n",      "#define WAVES\n#define SHADOWED\n"};
+    const int lit = variant / 2;
+    return std::string(kTexturing[lit / kMeshLightings]) + kLighting[lit % kMeshLightings] +
+           (variant % 2 ? "#define FOG\n" : "");
+}
+
+std::string WithDefines(const char* source, int variant) {
+    std::string out = source;
+    if (variant < 0 || variant >= kMeshVariants) return out;
+    out.insert(out.find('\n') + 1, VariantDefines(variant));
+    return out;
+}
+
+}  // namespace
+
+std::string MeshVertexSource(int variant) {
+    return WithDefines(shaders::kMeshVertex, variant);
 }
 
 std::string MeshFragmentSource(int variant) {
-    static const char* const kTexturing[] = {"", "#define TEXTURE_UV\n", "#define TEXTURE_TILED\n"};
-    static const char* const kLighting[] = {"#define UNLIT\n", "", "#define SHADOWED\n", "#define WAVES\n",
-                                            "#define SHADOWED\n#define WAVES\n"};
-    std::string source = shaders::kMeshFragment;
-    if (variant < 0 || variant >= kMeshVariants) return source;
-    source.insert(source.find('\n') + 1,
-                  std::string(kTexturing[variant / kMeshLightings]) + kLighting[variant % kMeshLightings]);
-    return source;
+    return WithDefines(shaders::kMeshFragment, variant);
 }
 
 namespace shaders {
 
 // Instanced meshes. Per instance: model matrix (4-7), colour (8), emission (9), flags (10:
 // receives shadows, unlit, wave height), the normals' matrix (11-13). The shading a batch asks
-// for is compiled in, one program per variant (see kMeshVariantDefines), rather than branched on
+// for is compiled in, one program per variant (see MeshVariant), rather than branched on
 // per pixel: a software renderer pays for every branch a shader carries. The upward faces of a
 // surface with waves ripple with uTime: only their shading moves, so neighbouring surfaces meet
 // without cracks. Colours are authored as seen on screen; light adds up in linear values. A gamma
@@ -92,6 +140,11 @@ layout(location = 10) in vec3 iFlags;
 layout(location = 11) in mat3 iNormal;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
+uniform float uTexScale;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -99,11 +152,28 @@ out vec4 vColor;
 flat out vec3 vEmission;
 out vec3 vLightSpace;
 flat out float vWaveHeight;
+#ifdef PER_VERTEX
+out vec3 vAmbient;
+out vec3 vDirect;
+#endif
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = iNormal * aNormal;
     vUv = aUv;
+#ifdef PER_VERTEX
+    // A flat face's normal is the same at its corners and in every pixel between them.
+    vec3 n = normalize(vNormal);
+    vAmbient = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5);
+    vDirect = uLightColor * max(dot(n, -uLightDirection), 0.0);
+#ifdef TEXTURE_TILED
+    // Painted by world position along the face's main axis: on a flat face the axis is the
+    // face's, and the coordinates run linearly across it.
+    vec3 a = abs(n);
+    vec3 p = vWorld * uTexScale;
+    vUv = a.y >= a.x && a.y >= a.z ? p.xz : (a.x >= a.z ? p.zy : p.xy);
+#endif
+#endif
     vColor = aColor * iColor;
     vEmission = iEmission * iEmission;
     // The light's projection is orthographic: no divide.
@@ -121,6 +191,10 @@ in vec4 vColor;
 flat in vec3 vEmission;
 in vec3 vLightSpace;
 flat in float vWaveHeight;
+#ifdef PER_VERTEX
+in vec3 vAmbient;
+in vec3 vDirect;
+#endif
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uTexture;
 uniform float uTexScale;
@@ -160,7 +234,7 @@ float Lit() {
 }
 #endif
 
-#ifdef TEXTURE_TILED
+#if defined(TEXTURE_TILED) && !defined(PER_VERTEX)
 // Tiling textures are painted by world position along the face's main axis, so scaled boxes
 // and fragments keep the texture's size in metres.
 vec4 Tiled(vec3 n) {
@@ -172,9 +246,20 @@ vec4 Tiled(vec3 n) {
 #endif
 
 void main() {
+    vec4 base = vColor;
+#ifdef PER_VERTEX
+#if defined(TEXTURE_UV) || defined(TEXTURE_TILED)
+    base *= texture(uTexture, vUv);
+#endif
+    vec3 color = base.rgb * base.rgb;
+    float shade = 1.0;
+#ifdef SHADOWED
+    shade = mix(1.0, Lit(), uShadowStrength);
+#endif
+    color *= vAmbient + vDirect * shade;
+#else
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec4 base = vColor;
 #if defined(TEXTURE_UV)
     base *= texture(uTexture, vUv);
 #elif defined(TEXTURE_TILED)
@@ -205,9 +290,12 @@ void main() {
     }
 #endif
 #endif
+#endif
     color += vEmission;
+#ifdef FOG
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) * uFog.y, 0.0, 1.0);
     color = mix(color, uFogColor, fog * fog);
+#endif
     fragColor = vec4(sqrt(max(color, vec3(0.0))), base.a);
 }
 )";

@@ -10,13 +10,28 @@ namespace frontend {
 GLuint BuildProgram(const char* vertex, const char* fragment, std::string& error);
 
 // The mesh program's variants: how a surface is coloured (plain, by the mesh's texture
-// coordinates, tiled by world position) times the light it takes (unlit; lit, with or without
-// shadows, with or without waves).
+// coordinates, tiled by world position) times the light it takes, with or without shadows and fog.
 enum class MeshTexturing { kPlain, kUv, kTiled };
-inline constexpr int kMeshLightings = 5;
-inline constexpr int kMeshVariants = 3 * kMeshLightings;
-int MeshVariant(MeshTexturing texturing, bool unlit, bool shadowed, bool waves);
-// The mesh fragment program's source for a variant, its switches defined.
+// Lighting worked out per vertex gives the same colour as per pixel where every face of a mesh is
+// flat (its three normals alike) and only front faces are seen; curved or two-sided surfaces
+// take it per pixel, and waves move the normal in every pixel.
+enum class MeshLighting { kUnlit, kPerVertex, kPerPixel, kWaves };
+struct MeshShading {
+    MeshTexturing texturing = MeshTexturing::kPlain;
+    MeshLighting lighting = MeshLighting::kPerPixel;
+    bool shadowed = false;  // ignored when unlit
+    bool fogged = false;
+};
+inline constexpr int kMeshLightings = 7;  // unlit, then each lit kind without and with shadows
+inline constexpr int kMeshVariants = 3 * kMeshLightings * 2;
+int MeshVariant(const MeshShading& shading);
+// The shading a batch is drawn with. `flatMesh`: every triangle's normals alike; `twoSided`: both
+// sides show (transparent surfaces, drawn without culling); `reach`: how far from the camera its
+// farthest item reaches, against the distance where fog starts.
+MeshShading ChooseMeshShading(MeshTexturing texturing, bool unlit, bool waves, bool flatMesh, bool twoSided,
+                              bool shadowed, float reach, float fogStart);
+// The mesh vertex and fragment programs' sources for a variant, its switches defined.
+std::string MeshVertexSource(int variant);
 std::string MeshFragmentSource(int variant);
 
 namespace shaders {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -15,12 +17,21 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/capsule_mover.h"
+#include "engine/physics/island_world.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_memory.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine::detail {
+
+void* TakeRecord(size_t bytes) {
+    if (void* p = physics_memory::Pool().Allocate(bytes, alignof(std::max_align_t))) return p;
+    throw std::bad_alloc();
+}
+void GiveBackRecord(void* rec) noexcept {
+    physics_memory::Pool().Free(rec);
+}
 
 btVector3 ToBt(const glm::vec3& v) {
     return {v.x, v.y, v.z};
@@ -314,11 +325,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 }  // namespace
 
 // The world with continuous detection that sweeps every shape of a compound body.
-class BulletWorld : public btDiscreteDynamicsWorld {
+class BulletWorld : public IslandSolvedWorld {
   public:
     BulletWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
                 Backend& backend)
-        : btDiscreteDynamicsWorld(d, b, s, c), backend_(backend) {}
+        : IslandSolvedWorld(d, b, s, c), backend_(backend) {}
 
   protected:
     // As the library's, without the sleeping bodies: they have no velocity to damp and no motion
@@ -384,7 +395,9 @@ float Backend::SweepBody(btRigidBody& body, const btTransform& to) {
 Backend::Backend(PhysicsWorld& w) : owner(w) {
     // The library's memory pool (installed before main already), with room for a full scene.
     physics_memory::Install();
-    physics_memory::ReserveForBodies(512);
+    // Our records beside the library's objects: one a body, about two colliders a body.
+    const std::pair<size_t, size_t> records[] = {{sizeof(BodyRec), 1}, {sizeof(ColliderRec), 2}};
+    physics_memory::ReserveForBodies(kRoomForBodies, records);
     // Pools sized for thousands of bodies, so steady-state steps do not allocate.
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;
@@ -398,18 +411,27 @@ Backend::Backend(PhysicsWorld& w) : owner(w) {
     world->getPairCache()->setOverlapFilterCallback(filter);
     world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     world->setForceUpdateAllAabbs(false);  // resting objects keep their boxes
-    contacts.reserve(4096);
+    // Every working list gets its room for a full scene now and keeps it (none is ever shrunk),
+    // so a steady step allocates nothing: lists of bodies hold at most every body, lists of
+    // pairs and contacts far more than a busy scene touches at once.
+    for (auto* list : {&bodies, &parkedBodies}) list->reserve(kRoomForBodies);
+    for (auto* list : {&colliders, &parkedColliders}) list->reserve(2 * kRoomForBodies);
+    for (auto* list : {&writeOrder, &scratch.park}) list->reserve(kRoomForBodies);
     // A demolition hands out a few dozen bodies and colliders in one frame.
     for (auto* list : {&pendingBodies, &scratch.bodies}) list->reserve(256);
     for (auto* list : {&pendingColliders, &scratch.newColliders}) list->reserve(256);
+    for (auto* list : {&reattach, &scratch.reattach, &scratch.detaching}) list->reserve(256);
+    // Two pair lists and the merge scratch trade their buffers each step: all alike.
+    constexpr size_t kPairs = 4096;
     for (auto* list : {&triggerPairs, &collisionPairs, &scratch.triggers, &scratch.collisions, &scratch.carry,
                        &scratch.merged})
-        list->reserve(1024);
-    // Records move between the lists as bodies park and return: room for a full scene up front.
-    colliders.reserve(1024);
-    parkedColliders.reserve(1024);
-    bodies.reserve(1024);
-    parkedBodies.reserve(1024);
+        list->reserve(kPairs);
+    contacts.reserve(2 * kPairs);
+    for (auto* list : {&scratch.stays, &scratch.enters, &scratch.exits, &pendingExits}) list->reserve(1024);
+    scratch.hits.reserve(1024);
+    scratch.points.reserve(4096);
+    for (Collision* call : {&scratch.toA, &scratch.toB}) call->contacts.reserve(64);
+    scratch.listeners.reserve(64);
 }
 
 Backend::~Backend() {
@@ -849,7 +871,7 @@ namespace {
 // The per-step loops over bodies and colliders spend most of their time waiting for records
 // scattered over the heap: each asks for what it reads a few records ahead, in stages (the record,
 // then what it points at, then the object behind its component).
-constexpr size_t kAhead = 4;
+constexpr size_t kAhead = 8;
 
 void Prefetch(const void* p, size_t bytes) {
     const char* at = static_cast<const char*>(p);

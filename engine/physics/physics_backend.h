@@ -45,10 +45,14 @@ struct BodyRec;
 // What a Bullet object's user index says its user pointer is.
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 
+// Records come and go with every fragment and pooled body, and the step walks them all: blocks of
+// the physics pool's reserved room, lowest address first, beside one another in the order made.
+void* TakeRecord(size_t bytes);
+void GiveBackRecord(void* rec) noexcept;
+
 struct ColliderRec {
-    // Records come and go with every fragment and pooled body: reused blocks, not new heap memory.
-    static void* operator new(size_t bytes) { return TakeBlock(bytes); }
-    static void operator delete(void* rec, size_t bytes) noexcept { GiveBackBlock(rec, bytes); }
+    static void* operator new(size_t bytes) { return TakeRecord(bytes); }
+    static void operator delete(void* rec) noexcept { GiveBackRecord(rec); }
     Collider* collider = nullptr;
     uint32_t id = 0;
     size_t index = 0;         // in Backend::colliders, or parkedColliders when parkedList
@@ -74,8 +78,8 @@ struct ColliderRec {
 // A body's Bullet shape is the bare shape of its one solid when that sits at the body's origin
 // and orientation; otherwise the compound, which holds every solid at its pose about the origin.
 struct BodyRec {
-    static void* operator new(size_t bytes) { return TakeBlock(bytes); }
-    static void operator delete(void* rec, size_t bytes) noexcept { GiveBackBlock(rec, bytes); }
+    static void* operator new(size_t bytes) { return TakeRecord(bytes); }
+    static void operator delete(void* rec) noexcept { GiveBackRecord(rec); }
     RigidBody* rb = nullptr;
     size_t index = 0;  // in Backend::bodies, or parkedBodies while parked
     btRigidBody* bt = nullptr;
@@ -178,6 +182,8 @@ struct QueryRecord {
 };
 
 struct Backend {
+    // Bodies a scene may hold before a list or the library's reserved room has to grow.
+    static constexpr size_t kRoomForBodies = 2048;
     explicit Backend(PhysicsWorld& world);
     ~Backend();
     // The world's records, for benchmarks that compare it with the bare library.

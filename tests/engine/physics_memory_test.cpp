@@ -1,12 +1,16 @@
 // The physics library's recycling allocator: blocks come back for requests of their class, stay
-// bounded, keep their alignment and contents, and the library itself goes through it.
+// bounded, keep their alignment and contents, reserved room is handed out lowest address first,
+// and the library itself goes through it (or past it, inside a DirectToHeap scope).
 #include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -120,27 +124,54 @@ TEST_F(PhysicsMemory, KeepsABoundedNumberAndReturnsTheRest) {
     EXPECT_EQ(gOut, int64_t(keep));
 }
 
-TEST_F(PhysicsMemory, ReservedRoomServesLaterRequestsUpToTheBound) {
+TEST_F(PhysicsMemory, ReservedRoomIsOneSlabHandedOutLowestFirst) {
     RecyclingPool pool(CountingAlloc, CountingFree);
     pool.Reserve(700, 40);
     pool.Reserve(710, 30);  // the same class, already room for 30
-    EXPECT_EQ(gAsked, 40);
+    EXPECT_EQ(gAsked, 1) << "reserved room is one block of the heap";
     std::vector<void*> blocks;
     for (int i = 0; i < 40; ++i) blocks.push_back(pool.Allocate(690 + size_t(i % 3), 16));
-    EXPECT_EQ(gAsked, 40) << "a reserved request went to the heap";
-    blocks.push_back(pool.Allocate(700, 16));
-    EXPECT_EQ(gAsked, 41);
+    EXPECT_EQ(gAsked, 1) << "a reserved request went to the heap";
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        ASSERT_GT(blocks[i], blocks[i - 1]) << "handed out in address order";
+        ASSERT_GE(static_cast<char*>(blocks[i]) - static_cast<char*>(blocks[i - 1]),
+                  std::ptrdiff_t(RecyclingPool::ClassSize(700)));
+        ASSERT_TRUE(Aligned(blocks[i], 16));
+    }
+    void* beyond = pool.Allocate(700, 16);
+    EXPECT_EQ(gAsked, 2);
+    // Freed in any order, the lowest free block of the slab comes back first, before a free
+    // block from the heap.
+    std::memset(blocks[20], 0x5A, 690);  // what it asked for
+    for (void* p : {beyond, blocks[20], blocks[5]}) pool.Free(p);
+    EXPECT_EQ(pool.Allocate(700, 16), blocks[5]);
+    void* again = pool.Allocate(700, 16);
+    EXPECT_EQ(again, blocks[20]);
+    std::memset(again, 0xA5, 700);  // the whole request is writable again
+    EXPECT_EQ(pool.Allocate(700, 16), beyond);
+    EXPECT_EQ(gAsked, 2);
     for (void* p : blocks) pool.Free(p);
-    // Never more than the class keeps.
+    pool.Free(beyond);
+}
+
+TEST_F(PhysicsMemory, ReservedRoomIsBoundedByClass) {
+    RecyclingPool pool(CountingAlloc, CountingFree);
     const size_t size = RecyclingPool::kLargestClass;
-    pool.Reserve(size, 1000);
-    EXPECT_EQ(pool.stats().keptBytes - 41 * RecyclingPool::ClassSize(700),
-              std::max(RecyclingPool::kMinKept, RecyclingPool::kKeptBytesPerClass / size) * size);
+    const size_t most = RecyclingPool::kReservedBytesPerClass / size;
+    pool.Reserve(size, 100000);
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < most; ++i) blocks.push_back(pool.Allocate(size, 16));
+    EXPECT_EQ(gAsked, 1);
+    blocks.push_back(pool.Allocate(size, 16));
+    EXPECT_EQ(gAsked, 2) << "more was reserved than the class may hold";
+    for (void* p : blocks) pool.Free(p);
 }
 
 TEST_F(PhysicsMemory, TearingDownHandsTheFreeListsBack) {
     {
         RecyclingPool pool(CountingAlloc, CountingFree);
+        pool.Reserve(300, 10);
+        pool.Reserve(2000, 3);
         std::vector<void*> blocks;
         for (size_t size : {8, 64, 300, 4096, 70000}) blocks.push_back(pool.Allocate(size, 16));
         for (void* p : blocks) pool.Free(p);
@@ -151,6 +182,8 @@ TEST_F(PhysicsMemory, TearingDownHandsTheFreeListsBack) {
 
 TEST_F(PhysicsMemory, ThreadsNeverShareABlock) {
     RecyclingPool pool(CountingAlloc, CountingFree);
+    // Slab room for some classes, so threads share slabs as well as free lists.
+    for (size_t size : {48, 400, 1000, 2500}) pool.Reserve(size, 64);
     std::atomic<int> faults{0};
     auto work = [&](int seed) {
         std::vector<std::pair<unsigned char*, size_t>> held;
@@ -209,6 +242,40 @@ TEST(PhysicsMemoryHook, ASceneMadeAgainReusesItsMemory) {
     // The second time may still grow a list the first left just short; after that, nothing.
     EXPECT_LT(second - first, first / 10);
     EXPECT_EQ(third, second);
+}
+
+// Inside a DirectToHeap scope the library's blocks pass the pool by (a bare world compared with
+// the engine's gets the library's default); outside, the same requests are served from the pool.
+TEST(PhysicsMemoryHook, ADirectScopeGoesPastThePool) {
+    auto make = [] {
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+        for (int i = 0; i < 8; ++i) shapes.push_back(std::make_unique<btBoxShape>(btVector3(1, 1, 1)));
+        shapes.push_back(std::make_unique<btSphereShape>(0.5f));
+        return shapes;
+    };
+    const auto s0 = engine::physics_memory::Pool().stats();
+    {
+        const engine::physics_memory::DirectToHeap direct;
+        auto shapes = make();
+        const auto inside = engine::physics_memory::Pool().stats();
+        EXPECT_EQ(inside.reused, s0.reused) << "a block came from the pool inside the scope";
+        EXPECT_EQ(inside.heapAllocs, s0.heapAllocs + shapes.size());
+    }
+    const auto s1 = engine::physics_memory::Pool().stats();
+    EXPECT_EQ(s1.heapFrees, s0.heapFrees + 9) << "a direct block was kept instead of handed back";
+    EXPECT_EQ(s1.keptBytes, s0.keptBytes);
+    // Freed outside a scope, a block made inside one still goes back to the heap.
+    std::unique_ptr<btCollisionShape> late;
+    {
+        const engine::physics_memory::DirectToHeap direct;
+        late = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+    }
+    late.reset();
+    EXPECT_EQ(engine::physics_memory::Pool().stats().heapFrees, s1.heapFrees + 1);
+    make();  // outside a scope: their blocks stay in the pool for the next requests
+    const uint64_t reused = engine::physics_memory::Pool().stats().reused;
+    auto pooled = make();
+    EXPECT_EQ(engine::physics_memory::Pool().stats().reused, reused + pooled.size());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/media/mesh.h"
@@ -209,6 +211,53 @@ TEST_F(FrontendDrawList, CullingDropsUnseenItemsButKeepsCastersOfTheShadowVolume
     const frontend::DrawPlan all = frontend::PlanDraws(items, glm::vec3(0.0f));
     EXPECT_EQ(all.opaque[0].count, 3u);
     EXPECT_EQ(all.transparent.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Per-vertex lighting is chosen only for meshes whose every face is flat.
+TEST(FrontendFlatFaces, OnlyMeshesWhoseTrianglesKeepOneNormalAreFlat) {
+    engine::Mesh bent = engine::Mesh::Box();
+    std::vector<glm::vec3> normals = bent.normals();
+    normals[bent.triangles()[4]] = glm::normalize(normals[bent.triangles()[4]] + glm::vec3(0.0f, 0.3f, 0.0f));
+    bent.SetNormals(normals);
+    engine::Mesh bare;  // no normals: read as straight up in every corner
+    bare.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    bare.SetTriangles({0, 1, 2});
+    struct Case {
+        const char* what;
+        engine::Mesh mesh;
+        bool flat;
+    };
+    const Case cases[] = {
+        {"a box", engine::Mesh::Box(), true},
+        {"a plane", engine::Mesh::Plane({4.0f, 4.0f}, 3), true},
+        {"a box with one corner's normal bent", bent, false},
+        {"a mesh without normals", bare, true},
+        {"a sphere", engine::Mesh::Sphere(), false},
+        {"a cylinder's rounded side", engine::Mesh::Cylinder(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frontend::HasFlatFaces(c.mesh), c.flat) << c.what;
+}
+
+// A batch's reach is how far its farthest item's bounds go from the camera: fog is summed only
+// for batches that reach where it starts, so one far copy must carry the whole batch.
+TEST_F(FrontendDrawList, ABatchReachesAsFarAsItsFarthestItem) {
+    // A unit box and a sphere of unit bounds: each reaches half the bounds' diagonal past its centre.
+    const float radius = 0.5f * std::sqrt(3.0f);
+    std::vector<DrawItem> items = {At(box, {0, 0, 5}),        At(box, {0, 0, 60}),
+                                   At(box, {0, 0, 20}),       At(sphere, {0, 0, 8}),
+                                   At(box, {0, 0, 30}, true), At(box, {0, 0, 12}, true)};
+    const frontend::DrawPlan plan = frontend::PlanDraws(items, glm::vec3(0.0f));
+    ASSERT_EQ(plan.opaque.size(), 2u);
+    EXPECT_EQ(plan.opaque[0].mesh, &box);
+    EXPECT_NEAR(plan.opaque[0].reach, 60.0f + radius, 1e-3f);
+    EXPECT_NEAR(plan.opaque[1].reach, 8.0f + radius, 1e-3f);
+    // The transparent copies merge into one batch, which reaches as far as the first of them.
+    ASSERT_EQ(plan.transparent.size(), 1u);
+    EXPECT_NEAR(plan.transparent[0].reach, 30.0f + radius, 1e-3f);
 }
 
 }  // namespace

@@ -134,3 +134,78 @@ TEST_F(MeshShading, CastersOffTheScreenStillCastOntoIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flat faces seen from the front are lit per vertex; the rest per pixel. Drawn as a see-through
+// surface of full alpha, the same ground is lit per pixel (both sides show): the two must agree
+// in the open, in the shade and under a tiling texture.
+TEST_F(MeshShading, FlatFacesLookTheSameLitPerVertexAsPerPixel) {
+    const std::vector<uint8_t> checks = {255, 255, 255, 255, 90,  90,  90,  255,
+                                         90,  90,  90,  255, 255, 255, 255, 255};
+    const int texture = 0;
+    scene_.view.shadows = true;
+    for (bool textured : {false, true}) {
+        ground_.texture = textured ? &texture : nullptr;
+        scene_.textures.clear();
+        if (textured) scene_.textures[&texture] = {2, 2, 4, &checks, 1, 3.0f};
+        ground_.transparent = false;
+        const std::vector<uint8_t> perVertex = Draw();
+        ground_.transparent = true;
+        const std::vector<uint8_t> perPixel = Draw();
+        for (const glm::vec3 at :
+             {glm::vec3(-2, 0, 0), glm::vec3(4, 0, 3), glm::vec3(-6, 0, -5), glm::vec3(5, 0, -4)}) {
+            const glm::ivec3 a = GroundAt(perVertex, at), b = GroundAt(perPixel, at);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(a[k], b[k], 1)
+                    << (textured ? "textured" : "plain") << " at " << at.x << ", " << at.z;
+        }
+    }
+    ground_.transparent = false;
+    ground_.texture = nullptr;
+}
+
+// A curved surface keeps its light per pixel: a ground whose corner normals lean outwards has its
+// normal straight up in the middle, as a flat one does; lit per vertex it would take the corners'
+// light instead, a good deal darker with the light from above.
+TEST_F(MeshShading, CurvedSurfacesKeepTheirLightPerPixel) {
+    caster_.model = glm::translate(glm::mat4(1.0f), glm::vec3(40, 4, 40));  // out of the way
+    scene_.view.shadows = false;
+    scene_.view.lightDirection = glm::vec3(0, -1, 0);
+    const glm::ivec3 flat = GroundAt(Draw(), {0.0f, 0.0f, 0.0f});
+    std::vector<glm::vec3> normals;
+    for (const glm::vec3& p : groundMesh_.vertices())
+        normals.push_back(glm::normalize(glm::vec3(p.x, 10.0f, p.z) * 0.1f));
+    groundMesh_.SetNormals(normals);
+    const glm::ivec3 curved = GroundAt(Draw(), {0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(curved.x, flat.x, 2) << "flat " << flat.x << ", curved " << curved.x;
+    // The corners do lean: away from the middle the light falls off.
+    EXPECT_LT(GroundAt(Draw(), {8.0f, 0.0f, 8.0f}).x, flat.x - 10);
+}
+
+// Fog is summed only for batches that reach where it starts, and then in every pixel: a ground
+// twenty metres below the camera takes the fog's colour in full once fog closes in before it,
+// and none of it when fog starts beyond.
+TEST_F(MeshShading, FogFallsOnWhatReachesIt) {
+    scene_.view.shadows = false;
+    scene_.view.skyHorizon = {0.0f, 0.0f, 1.0f};  // the fog's colour
+    struct Case {
+        float start, end;
+        bool fogged;
+    };
+    const Case cases[] = {
+        {5.0f, 6.0f, true}, {18.0f, 19.0f, true}, {40.0f, 60.0f, false}, {1e9f, 1e9f, false}};
+    for (const Case& c : cases) {
+        scene_.view.fogStart = c.start;
+        scene_.view.fogEnd = c.end;
+        const glm::ivec3 ground = GroundAt(Draw(), {6.0f, 0.0f, -6.0f});
+        if (c.fogged)
+            EXPECT_TRUE(ground.x < 3 && ground.y < 3 && ground.z > 250)
+                << "fog from " << c.start << ": " << ground.x << " " << ground.z;
+        else
+            EXPECT_TRUE(ground.x > 60 && ground.z < 200)
+                << "fog from " << c.start << ": " << ground.x << " " << ground.z;
+    }
+}
+
+}  // namespace
