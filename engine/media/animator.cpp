@@ -142,9 +142,10 @@ void Animator::Enter(int state) {
     }
 }
 
-// Room for every clip, taken at the first entry so that later clips bind and fire without
-// growing: the most tracks and events of one clip (an event fires once in an advance shorter than
-// its clip), and every child named by some track (each counted once).
+// Room for every clip, taken once (at the wake, or at the first entry for a controller given
+// later) so that clips bind and fire without growing: the most tracks and events of one clip (an
+// event fires once in an advance shorter than its clip), and every child named by some track
+// (each counted once).
 void Animator::ReserveRoom() {
     if (play_.trackPose.capacity() > 0 || play_.poses.capacity() > 0) return;  // taken already
     size_t mostTracks = 0;
