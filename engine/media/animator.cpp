@@ -58,6 +58,10 @@ void Animator::Reset() {
     play_.trackPose.clear();
 }
 
+void Animator::Wake() {
+    ReserveRoom();
+}
+
 void Animator::LateFrame() {
     Advance(engine().time().delta);
 }
@@ -109,6 +113,7 @@ void Animator::Enter(int state) {
     play_.time = 0.0;
     play_.entered = true;
     play_.trackPose.clear();
+    ReserveRoom();  // for a controller given after the wake
     const AnimationClip* clip = controller.FindClip(controller.states[static_cast<size_t>(state)].clip);
     if (!clip) {
         ReportOnce("clip:" + controller.states[static_cast<size_t>(state)].clip,
@@ -135,6 +140,36 @@ void Animator::Enter(int state) {
         }
         play_.trackPose.push_back(index);
     }
+}
+
+// Room for every clip, taken once (at the wake, or at the first entry for a controller given
+// later) so that clips bind and fire without growing: the most tracks and events of one clip (an
+// event fires once in an advance shorter than its clip), and every child named by some track
+// (each counted once).
+void Animator::ReserveRoom() {
+    if (play_.trackPose.capacity() > 0 || play_.poses.capacity() > 0) return;  // taken already
+    size_t mostTracks = 0;
+    size_t mostEvents = 0;
+    size_t children = 0;
+    const auto& clips = controller.clips;
+    for (size_t c = 0; c < clips.size(); ++c) {
+        const auto& tracks = clips[c].tracks;
+        mostTracks = std::max(mostTracks, tracks.size());
+        mostEvents = std::max(mostEvents, clips[c].events.size());
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            const std::string& path = tracks[t].path;
+            if (path.empty()) continue;
+            bool seen = std::any_of(tracks.begin(), tracks.begin() + static_cast<std::ptrdiff_t>(t),
+                                    [&](const AnimationTrack& k) { return k.path == path; });
+            for (size_t e = 0; e < c && !seen; ++e)
+                seen = std::any_of(clips[e].tracks.begin(), clips[e].tracks.end(),
+                                   [&](const AnimationTrack& k) { return k.path == path; });
+            if (!seen) ++children;
+        }
+    }
+    play_.trackPose.reserve(mostTracks);
+    play_.poses.reserve(children);
+    play_.due.reserve(mostEvents);
 }
 
 void Animator::Pose(const AnimationClip& clip, double from, double to) {
@@ -189,7 +224,10 @@ void Animator::ApplyRootMotion(const AnimationTrack& track, const AnimationClip&
 void Animator::FireEvents(const AnimationClip& clip, double from, double to, bool includeFrom) {
     if (clip.events.empty() || (to <= from && !includeFrom)) return;
     const double length = clip.length;
-    std::vector<std::pair<double, size_t>> due;
+    // Taken out of the kept room while the events run, so an event that advances this animator
+    // again works on a list of its own.
+    std::vector<std::pair<double, size_t>> due = std::move(play_.due);
+    due.clear();
     for (size_t e = 0; e < clip.events.size(); ++e) {
         const double point = clip.events[e].SecondsIn(clip.length);
         double k = clip.loop ? std::max(0.0, std::floor((from - point) / length)) : 0.0;
@@ -204,18 +242,21 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to, boo
     for (const auto& [at, e] : due) {
         CallOperation(clip.events[e].operation);
         // An event may disable or destroy the model; later events of the frame then do nothing.
-        if (!isActiveAndEnabled()) return;
+        if (!isActiveAndEnabled()) break;
     }
+    play_.due = std::move(due);
 }
 
 // Calls the operation on every component of the model that has it, each call guarded.
 void Animator::CallOperation(const std::string& operation) {
-    std::vector<Ref<Component>> receivers;
-    for (const auto& c : object().components()) receivers.emplace_back(c.get());
+    // Components only leave the list at the end of the frame, so those present now keep their
+    // places while an operation runs; those it adds hear the next event.
+    const auto& components = object().components();
+    const size_t count = components.size();
     bool heard = false;
-    for (const Ref<Component>& ref : receivers) {
-        Component* c = ref.Get();
-        const ComponentType* type = c ? TypeRegistry::Get().TypeOf(*c) : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components[i].get();
+        const ComponentType* type = c->alive() ? TypeRegistry::Get().TypeOf(*c) : nullptr;
         if (!type || !type->FindOperation(operation)) continue;
         heard = true;
         engine().SafeCall(*c, "animation event", [&] { InvokeOperation(*c, operation); });

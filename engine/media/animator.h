@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -44,6 +45,9 @@ class Animator : public Component {
     // Seconds played in the current state, counted across loops (already scaled by speed).
     double stateTime() const { return play_.time; }
 
+    // Takes the room its clips need, so that a model made ahead (hidden until it is sent) binds
+    // and plays them without growing anything.
+    void Wake() override;
     void LateFrame() override;
     // Advances by game seconds (scaled by speed): picks the state, poses the model, fires events.
     void Advance(float gameSeconds);
@@ -64,10 +68,13 @@ class Animator : public Component {
         std::vector<int> trackPose;      // per track of the clip: index into poses, -1 for none
         std::vector<BindPose> poses;     // every child animated so far, with its bind pose
         std::set<std::string> reported;  // faults already logged (missing children, unheard events)
+        // The events due in one advance, in room kept between advances.
+        std::vector<std::pair<double, size_t>> due;
     };
 
     void ChooseState();
     void Enter(int state);
+    void ReserveRoom();
     void Pose(const AnimationClip& clip, double from, double to);
     void ApplyRootMotion(const AnimationTrack& track, const AnimationClip& clip, double from, double to);
     void FireEvents(const AnimationClip& clip, double from, double to, bool includeFrom);

@@ -33,6 +33,11 @@ constexpr const char* kLineName = "Trajectory Line";
 // Bounds the work a bad iteration limit can ask of one prediction.
 constexpr int kMostPoints = 20000;
 
+// The most points a path of this limit can hold.
+size_t PathRoom(int iterationLimit) {
+    return static_cast<size_t>(std::max(std::min(iterationLimit, kMostPoints), 2));
+}
+
 bool Finite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -64,6 +69,8 @@ bool TrajectoryPredictor::Predict(const glm::vec3& start, const glm::vec3& veloc
                                                float length) {
         return physics->Raycast(origin, direction, length, mask, false);
     };
+    // Room for the longest path taken once, so a path longer than the last one grows nothing.
+    points_.reserve(PathRoom(iterationLimit));
     const auto hit = TraceBallisticPath(from, stepSeconds(), std::min(iterationLimit, kMostPoints),
                                         physics ? &query : nullptr, points_);
     if (hit) {
@@ -87,6 +94,9 @@ void TrajectoryPredictor::Draw() {
     line.width = lineWidth;
     line.startColor = lineStartColor;
     line.endColor = lineEndColor;
+    // A reused line takes room for the longest path once too, as it is redrawn after every
+    // prediction; a line of its own gets just its path.
+    if (reuseLine) line.points.reserve(PathRoom(iterationLimit));
     line.points = points_;  // drawing on or off stays with whoever owns the line's look
 }
 

@@ -64,6 +64,15 @@ constexpr float kHideSeconds = 10.0f;
 // How near the arrival volume an enemy may walk while the main menu is shown.
 constexpr float kMenuArrivalMargin = 30.0f;
 
+// Calls f on every live body at and under o, inactive ones included, depth first (the order of
+// GetComponentsInChildren), without making a list of them.
+template <class F>
+void ForEachBodyUnder(const engine::Object& o, F&& f) {
+    for (const auto& c : o.components())
+        if (auto* body = dynamic_cast<engine::RigidBody*>(c.get()); body && c->alive()) f(*body);
+    for (const auto& child : o.children()) ForEachBodyUnder(*child, f);
+}
+
 bool Wanders(const EnemyType& type) {
     return type.IsEnemyUnarmored() || type.IsEnemyGaintUnarmored();
 }
@@ -115,10 +124,14 @@ void EnemyController::AddCharacterController() {
 void EnemyController::GetAllCharacterJoint() {
     rigidID.clear();
     if (EAC) {
-        for (engine::RigidBody* body : EAC->object().GetComponentsInChildren<engine::RigidBody>(true)) {
-            body->mass = RagdollMass;
-            rigidID.emplace_back(body);
-        }
+        // Counted first, so the enemy's own list is sized once.
+        size_t count = 0;
+        ForEachBodyUnder(EAC->object(), [&](engine::RigidBody&) { ++count; });
+        rigidID.reserve(count);
+        ForEachBodyUnder(EAC->object(), [&](engine::RigidBody& body) {
+            body.mass = RagdollMass;
+            rigidID.emplace_back(&body);
+        });
     }
     OnOffRigibodies(false);
 }
@@ -216,7 +229,7 @@ float EnemyController::MarkerDistance() const {
 }
 
 bool EnemyController::NearsArrivalVolume(const glm::vec3& from, const glm::vec3& to) const {
-    for (const GameOverTrigger* volume : engine().FindAll<GameOverTrigger>()) {
+    for (const GameOverTrigger* volume : engine().Each<GameOverTrigger>()) {
         if (!volume->object().activeInHierarchy()) continue;
         const float after = volume->DistanceTo(to);
         if (after < kMenuArrivalMargin && after < volume->DistanceTo(from)) return true;

@@ -66,6 +66,8 @@ void CoinManager::BuildPool() {
     CoinList.assign(kPoolSize, {});
     AS.assign(kPoolSize, {});
     CoinParticles.assign(kPoolSize, {});
+    // A staged leg per coin in flight: as many as the pool holds, unless coins are taken again mid-flight.
+    pendingLegs_.reserve(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) {
         engine::Object& coin = engine().Instantiate(coinTemplate->object(), glm::vec3(0.0f), none, &object());
         coin.SetActive(false);

@@ -1,7 +1,7 @@
 #include "game/weapons/nuke_manager.h"
 
+#include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -62,6 +62,8 @@ glm::vec3 MoveTowards(const glm::vec3& from, const glm::vec3& to, float maxStep)
 void NukeManager::createNukes() {
     CreateRing(Nukes, NukePrefab, kPoolSize, "NukePrefab");
     for (auto& nuke : Nukes) nuke->transform().localScale = glm::vec3(1.0f);
+    // A drop reads the whole aim path, at most the launch point's prediction of points.
+    path_.reserve(LauchPoint::kIterationLimit);
 }
 
 NukeInfo* NukeManager::GetNuke() {
@@ -98,9 +100,8 @@ engine::Routine NukeManager::DelayLaunch(engine::Ref<PlayerController> PC) {
     nuke.object().SetParent(&object(), true);
 
     // High above the aimed point, nose down; it falls to the level's nuke ground under that point.
-    std::vector<glm::vec3> path;
-    line.WorldPoints(path);
-    const glm::vec3 aimed = path.back();
+    line.WorldPoints(path_);
+    const glm::vec3 aimed = path_.back();
     engine::Transform& t = nuke.transform();
     engine().tweens().PauseAll(nuke.object());
     t.SetPosition(aimed + glm::vec3(0.0f, kDropHeight, 0.0f));
@@ -155,11 +156,14 @@ engine::Routine NukeManager::DelayNukeAttack(glm::vec3 CollisionPoint, engine::R
 }
 
 void NukeManager::PushLooseBodies(const glm::vec3& centre) {
-    // Once per body: a body built of several colliders is not pushed several times as hard.
-    std::unordered_set<engine::RigidBody*> pushed;
-    for (engine::Collider* collider : engine().physics().OverlapSphere(centre, kPushRadius)) {
+    pushed_.clear();
+    engine().physics().OverlapSphere(inReach_, centre, kPushRadius);
+    for (engine::Collider* collider : inReach_) {
         engine::RigidBody* body = collider->attachedBody();
-        if (!body || body->isKinematic || !pushed.insert(body).second) continue;
+        if (!body || body->isKinematic) continue;
+        // Once per body: a body built of several colliders is not pushed several times as hard.
+        if (std::find(pushed_.begin(), pushed_.end(), body) != pushed_.end()) continue;
+        pushed_.push_back(body);
         // Centred on the body itself with a big upward modifier: each one is thrown straight up.
         body->AddExplosionForce(kPushStrength, body->transform().position(), kPushRadius, kPushUpward,
                                 engine::ForceMode::Impulse);

@@ -11,6 +11,11 @@
 #include "engine/core/routine.h"
 #include "game/weapons/weapon_manager.h"
 
+namespace engine {
+class Collider;
+class RigidBody;
+}  // namespace engine
+
 namespace game {
 
 class NukeInfo;
@@ -66,6 +71,11 @@ class NukeManager : public WeaponManagerOf<NukeManager> {
 
     std::vector<engine::Ref<NukeInfo>> Nukes;
     engine::RoutineHandle NukeAttackCor;
+    // The aim path of the drop being launched, the colliders in reach of the blast being handled
+    // and the bodies already pushed; kept to spare allocations per drop and per blast.
+    std::vector<glm::vec3> path_;
+    std::vector<engine::Collider*> inReach_;
+    std::vector<engine::RigidBody*> pushed_;
 };
 
 }  // namespace game

@@ -39,6 +39,21 @@ const engine::Registration<EventLog> kEventLog("TestAnimationEventLog", [](auto&
     t.Operation("WeaponAttack", &EventLog::WeaponAttack);
 });
 
+// At its first event, adds a new receiver to the model and destroys the one it was given.
+class Recruiter : public engine::Component {
+  public:
+    EventLog* victim = nullptr;
+    EventLog* recruit = nullptr;
+    void ReadyWeapon() {
+        if (recruit) return;
+        recruit = &object().AddComponent<EventLog>();
+        engine().Destroy(*victim);
+    }
+};
+const engine::Registration<Recruiter> kRecruiter("TestAnimationEventRecruiter", [](auto& t) {
+    t.Operation("ReadyWeapon", &Recruiter::ReadyWeapon);
+});
+
 AnimationEvent At(const char* operation, float normalized) {
     AnimationEvent e;
     e.operation = operation;
@@ -151,6 +166,20 @@ TEST_F(AnimatorModel, EventReachesEveryComponentWithTheOperationAndSurvivesAFail
     EXPECT_EQ(log.calls, std::vector<std::string>{"ReadyWeapon"});
     EXPECT_EQ(second.calls, std::vector<std::string>{"ReadyWeapon"});
     EXPECT_EQ(world.failureCount(), 1u);  // the failing receiver, logged; an unheard event is no failure
+}
+
+TEST_F(AnimatorModel, AReceiverAddedByAnEventHearsTheNextOneAndADestroyedOneNoMore) {
+    auto& recruiter = model.AddComponent<Recruiter>();
+    auto& victim = model.AddComponent<EventLog>();  // after the recruiter: destroyed before its turn
+    recruiter.victim = &victim;
+    AnimationClip clip = Swing("Attack", 90.0f);
+    clip.events = {At("ReadyWeapon", 0.3f), At("WeaponAttack", 0.7f)};
+    Play(clip);
+    Run(50);
+    EXPECT_TRUE(victim.calls.empty());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"ReadyWeapon", "WeaponAttack"}));
+    ASSERT_NE(recruiter.recruit, nullptr);
+    EXPECT_EQ(recruiter.recruit->calls, std::vector<std::string>{"WeaponAttack"});
 }
 
 TEST_F(AnimatorModel, HugeSpeedFiresABoundedNumberOfEvents) {

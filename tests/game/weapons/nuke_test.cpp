@@ -320,6 +320,20 @@ TEST_F(NukeDrop, TheBlastThrowsUpEveryLooseBodyNearItGrenadesIncludedOnceEach) {
     }
 }
 
+TEST_F(NukeDrop, ALaterBlastPushesOnceMoreABodyAnEarlierOnePushed) {
+    const glm::vec3 at(0, 0, 40);
+    engine::RigidBody& body = Body("Un", at + glm::vec3(-5, 2, 0), false, 3);
+    NukeAt(at).NukeAttack(at);
+    RunFor(0.5);
+    ASSERT_FALSE(nukes->attackRunning());
+    ASSERT_NEAR(glm::distance(body.velocity(), glm::vec3(0, 150, 0)), 0.0f, 1e-2f);
+    // The second nuke bursts where the body has risen to; it is still in reach at the push.
+    const glm::vec3 risen = body.transform().position();
+    NukeAt(risen).NukeAttack(risen);
+    RunFor(0.3);
+    EXPECT_NEAR(glm::distance(body.velocity(), glm::vec3(0, 300, 0)), 0.0f, 1e-2f);
+}
+
 TEST_F(NukeDrop, EnemiesInsideTheKillerVolumeDieAndThoseOutsideItLive) {
     engine::Object& groundObject = engine.CreateObject("Ground");
     groundObject.layer = 8;
@@ -470,7 +484,8 @@ TEST_F(NukeInTheGame, TheFirstNukeDropsAtOnceAndExplodesOnTheLevelsGround) {
     const glm::vec3 at = RootOf(n->BlastParticles).transform().position();
     // Straight down from high above the blast, the first piece of ground met (tagged "Ground").
     std::optional<engine::RaycastHit> hit;
-    for (const engine::RaycastHit& h : engine.physics().RaycastAll(at + glm::vec3(0, 200, 0), {0, -1, 0}, 400.0f))
+    for (const engine::RaycastHit& h :
+         engine.physics().RaycastAll(at + glm::vec3(0, 200, 0), {0, -1, 0}, 400.0f))
         if (!hit && h.collider->object().CompareTag("Ground")) hit = h;
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(at.y, hit->point.y, 1e-3f) << "the blast is at the ground, neither under nor over it";
