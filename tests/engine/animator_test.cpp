@@ -26,10 +26,12 @@ class EventLog : public engine::Component {
     std::vector<std::string> calls;
     std::vector<uint64_t> frames;
     bool fail = false;
+    std::vector<std::string>* outside = nullptr;  // a copy of the calls that outlives the log
     void ReadyWeapon() { Note("ReadyWeapon"); }
     void WeaponAttack() { Note("WeaponAttack"); }
     void Note(const char* name) {
         calls.push_back(name);
+        if (outside) outside->push_back(name);
         frames.push_back(engine().time().frame);
         if (fail) throw std::runtime_error("receiver failed");
     }
@@ -171,12 +173,14 @@ TEST_F(AnimatorModel, EventReachesEveryComponentWithTheOperationAndSurvivesAFail
 TEST_F(AnimatorModel, AReceiverAddedByAnEventHearsTheNextOneAndADestroyedOneNoMore) {
     auto& recruiter = model.AddComponent<Recruiter>();
     auto& victim = model.AddComponent<EventLog>();  // after the recruiter: destroyed before its turn
+    std::vector<std::string> victimCalls;           // the victim's memory goes at the frame's end
+    victim.outside = &victimCalls;
     recruiter.victim = &victim;
     AnimationClip clip = Swing("Attack", 90.0f);
     clip.events = {At("ReadyWeapon", 0.3f), At("WeaponAttack", 0.7f)};
     Play(clip);
     Run(50);
-    EXPECT_TRUE(victim.calls.empty());
+    EXPECT_TRUE(victimCalls.empty());
     EXPECT_EQ(log.calls, (std::vector<std::string>{"ReadyWeapon", "WeaponAttack"}));
     ASSERT_NE(recruiter.recruit, nullptr);
     EXPECT_EQ(recruiter.recruit->calls, std::vector<std::string>{"WeaponAttack"});
