@@ -76,23 +76,23 @@ float FarReach(const DrawItem& item, const glm::vec3& cameraPosition) {
     return glm::length(ItemCentre(item) - cameraPosition) + BoundingRadius(item);
 }
 
-// Appends the items, grouped by batch in the order given, as batches. Without shading the
-// batches only keep the mesh apart.
-void AppendGrouped(const std::vector<const DrawItem*>& items, bool withShading,
-                   const glm::vec3& cameraPosition, DrawPlan& plan, std::vector<InstanceBatch>& batches) {
+// Appends the items (each with its far reach), grouped by batch in the order given, as batches.
+// Without shading the batches only keep the mesh apart.
+void AppendGrouped(const std::vector<std::pair<float, const DrawItem*>>& items, bool withShading,
+                   DrawPlan& plan, std::vector<InstanceBatch>& batches) {
     std::map<Key, size_t> groupOf;
-    std::vector<std::vector<const DrawItem*>> groups;
-    for (const DrawItem* item : items) {
-        auto [it, added] = groupOf.try_emplace(KeyOf(BatchOf(*item, withShading)), groups.size());
+    std::vector<std::vector<std::pair<float, const DrawItem*>>> groups;
+    for (const auto& entry : items) {
+        auto [it, added] = groupOf.try_emplace(KeyOf(BatchOf(*entry.second, withShading)), groups.size());
         if (added) groups.emplace_back();
-        groups[it->second].push_back(item);
+        groups[it->second].push_back(entry);
     }
     for (const auto& group : groups) {
-        InstanceBatch b = BatchOf(*group.front(), withShading);
+        InstanceBatch b = BatchOf(*group.front().second, withShading);
         b.first = plan.items.size();
         b.count = group.size();
-        for (const DrawItem* item : group) {
-            b.reach = std::max(b.reach, FarReach(*item, cameraPosition));
+        for (const auto& [reach, item] : group) {
+            b.reach = std::max(b.reach, reach);
             plan.items.push_back(*item);
         }
         batches.push_back(b);
@@ -104,19 +104,20 @@ void AppendGrouped(const std::vector<const DrawItem*>& items, bool withShading,
 DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPosition,
                    const PlanCulling& culling) {
     DrawPlan plan;
-    std::vector<const DrawItem*> casters;
+    std::vector<std::pair<float, const DrawItem*>> casters;
     std::vector<std::pair<float, const DrawItem*>> opaque;
     std::vector<std::pair<float, const DrawItem*>> transparent;
     for (const DrawItem& item : items) {
         if (!item.mesh) continue;
+        const float reach = FarReach(item, cameraPosition);
         if (item.castShadows && (!culling.shadow || InClipVolume(item, *culling.shadow)))
-            casters.push_back(&item);
+            casters.emplace_back(reach, &item);
         if (culling.view && !InClipVolume(item, *culling.view)) continue;
         if (item.transparent) {
             const glm::vec3 d = ItemCentre(item) - cameraPosition;
             transparent.emplace_back(glm::dot(d, d), &item);
         } else {
-            opaque.emplace_back(FarReach(item, cameraPosition), &item);
+            opaque.emplace_back(reach, &item);
         }
     }
     plan.items.reserve(opaque.size() + transparent.size() + casters.size());
@@ -124,10 +125,7 @@ DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPo
     // in the order of their nearest item.
     std::stable_sort(opaque.begin(), opaque.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const DrawItem*> nearToFar;
-    nearToFar.reserve(opaque.size());
-    for (const auto& [reach, item] : opaque) nearToFar.push_back(item);
-    AppendGrouped(nearToFar, true, cameraPosition, plan, plan.opaque);
+    AppendGrouped(opaque, true, plan, plan.opaque);
 
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -145,7 +143,7 @@ DrawPlan PlanDraws(const std::vector<DrawItem>& items, const glm::vec3& cameraPo
         }
         plan.items.push_back(*item);
     }
-    AppendGrouped(casters, false, cameraPosition, plan, plan.shadowCasters);
+    AppendGrouped(casters, false, plan, plan.shadowCasters);
     return plan;
 }
 
