@@ -77,8 +77,16 @@ class Object : public Identity {
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = true) const {
         std::vector<T*> out;
-        CollectInChildren<T>(out, includeInactive);
+        ForEachInChildren<T>([&out](T& t) { out.push_back(&t); }, includeInactive);
         return out;
+    }
+    // Calls f on each of them, in the same order, without making a list.
+    template <class T, class F>
+    void ForEachInChildren(F&& f, bool includeInactive = true) const {
+        if (!includeInactive && !activeInHierarchy_ && engine_) return;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) f(*t);
+        for (const auto& child : children_) child->template ForEachInChildren<T>(f, includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -113,13 +121,6 @@ class Object : public Identity {
     friend class Scene;
     friend class Component;
 
-    template <class T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy_ && engine_) return;
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
-        for (const auto& child : children_) child->template CollectInChildren<T>(out, includeInactive);
-    }
     std::unique_ptr<Object> Detach();
     void RecomputeActive(bool parentActive);
     void MarkDestroyed();

@@ -64,15 +64,6 @@ constexpr float kHideSeconds = 10.0f;
 // How near the arrival volume an enemy may walk while the main menu is shown.
 constexpr float kMenuArrivalMargin = 30.0f;
 
-// Calls f on every live body at and under o, inactive ones included, depth first (the order of
-// GetComponentsInChildren), without making a list of them.
-template <class F>
-void ForEachBodyUnder(const engine::Object& o, F&& f) {
-    for (const auto& c : o.components())
-        if (auto* body = dynamic_cast<engine::RigidBody*>(c.get()); body && c->alive()) f(*body);
-    for (const auto& child : o.children()) ForEachBodyUnder(*child, f);
-}
-
 bool Wanders(const EnemyType& type) {
     return type.IsEnemyUnarmored() || type.IsEnemyGaintUnarmored();
 }
@@ -126,9 +117,9 @@ void EnemyController::GetAllCharacterJoint() {
     if (EAC) {
         // Counted first, so the enemy's own list is sized once.
         size_t count = 0;
-        ForEachBodyUnder(EAC->object(), [&](engine::RigidBody&) { ++count; });
+        EAC->object().ForEachInChildren<engine::RigidBody>([&](engine::RigidBody&) { ++count; });
         rigidID.reserve(count);
-        ForEachBodyUnder(EAC->object(), [&](engine::RigidBody& body) {
+        EAC->object().ForEachInChildren<engine::RigidBody>([&](engine::RigidBody& body) {
             body.mass = RagdollMass;
             rigidID.emplace_back(&body);
         });
